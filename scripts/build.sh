@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds into build/ (programs in build/bin). With --sanitize, a debug build with
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+dir=build
+args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDALVO_WERROR=ON)
+if [ "${1:-}" = "--sanitize" ]; then
+  dir=build-asan
+  args=(-DCMAKE_BUILD_TYPE=Debug -DDALVO_SANITIZE=ON -DDALVO_WERROR=ON)
+fi
+cmake -S . -B "$dir" "${args[@]}" >/dev/null
+cmake --build "$dir" -j"$(nproc)"
