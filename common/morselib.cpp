@@ -1,0 +1,109 @@
+#include "morselib.h"
+
+#include "textfield.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cw {
+
+namespace {
+
+// A missing file and a missing folder both come back as ENOENT; the folder decides which one the
+// caller is told about.
+int missingEntryError(const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    return std::filesystem::is_directory(folder, ec) ? IOERR_FILE_NOT_FOUND : IOERR_PATH_NOT_FOUND;
+}
+
+int openError(int err, const std::string& path) {
+    switch (err) {
+    case ENOENT:
+        return missingEntryError(path);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return IOERR_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE:
+        return IOERR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+        return IOERR_NOT_ENOUGH_MEMORY;
+    default:
+        return IOERR_ACCESS_DENIED;
+    }
+}
+
+int openForReading(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Reads up to size bytes into dest; returns the count read, or -1 on a read error.
+long readFully(int fd, char* dest, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, dest + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+}  // namespace
+
+int ReadMorseLibrary(Morse_Library& lib, const std::string& path) {
+    if (path.empty()) return IOERR_FILE_NOT_FOUND;
+
+    const int fd = openForReading(path);
+    if (fd < 0) return openError(errno, path);
+
+    // A folder opens for reading here but is no library; it stays untouched like any other
+    // file that cannot be opened.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return IOERR_ACCESS_DENIED;
+    }
+
+    const long got = readFully(fd, reinterpret_cast<char*>(lib.data()), LIBRARY_FILE_SIZE);
+    // Nothing was written through this descriptor, so closing it cannot lose data.
+    ::close(fd);
+    return got == static_cast<long>(LIBRARY_FILE_SIZE) ? 0 : IOERR_DISK_READ;
+}
+
+void SetSpaceRecord(Library_Data& rec) {
+    setShort(rec.Text, " ");
+    setShort(rec.Symbol, "0");
+    setShort(rec.Filename, "SPACE");
+    setShort(rec.Response, " ");
+    setShort(rec.Alternate, " ");
+    setShort(rec.Gname, "Control");
+}
+
+int LibraryGroupOf(std::string_view gname) {
+    if (gname == "Letter") return 0;
+    if (gname == "Figure") return 1;
+    if (gname == "Prosign") return 2;
+    if (gname == "Punct.") return 3;
+    if (gname == "Special") return 4;
+    if (gname == "Script" || gname == "Modifier") return 5;
+    return -1;
+}
+
+}  // namespace cw
