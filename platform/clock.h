@@ -1,0 +1,28 @@
+// The millisecond clock and the sleep of the keying loop, behind one interface so that tests can
+// step time instead of waiting. Window thread (SteadyClock::now may be called from any thread).
+#pragma once
+
+#include <cstdint>
+
+namespace cw {
+
+class Clock {
+  public:
+    virtual ~Clock() = default;
+
+    // Milliseconds of a monotonic clock as a 32-bit counter that wraps after about 49.7 days.
+    // Only differences between two readings mean anything.
+    virtual std::uint32_t now() = 0;
+
+    // Suspends the calling thread for ms milliseconds (the keying loop's pause between passes).
+    virtual void sleep(unsigned ms) = 0;
+};
+
+// The real clock: std::chrono::steady_clock, which is unaffected by changes of the wall time.
+class SteadyClock final : public Clock {
+  public:
+    std::uint32_t now() override;
+    void sleep(unsigned ms) override;
+};
+
+} // namespace cw

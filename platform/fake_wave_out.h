@@ -1,0 +1,59 @@
+// A wave-output device for tests: records every write, plays nothing, and finishes buffers and
+// delivers notices only when the test says so. Window thread (the test's thread).
+#pragma once
+
+#include "platform/wave_out.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace cw {
+
+class FakeWaveOutDevice final : public WaveOutDevice {
+  public:
+    struct Write {
+        WaveHeader* header;
+        std::vector<std::int16_t> samples; // copy of dwBufferLength / 2 samples at the write
+        std::uint32_t bufferLength;        // bytes
+        std::uint32_t loops;
+        std::uint32_t flags; // dwFlags as the caller handed them in
+    };
+
+    // open(): queues the opened notice and returns openResult (nothing else when non-zero).
+    int open(WaveOutNotices notices) override;
+    // write(): returns writeResult when non-zero (nothing recorded); otherwise checks the header as
+    // the real device does, records it and queues it.
+    int write(WaveHeader* header) override;
+    int breakLoop() override; // counts; with finishOnBreakLoop finishes the oldest queued buffer
+    int reset() override;     // counts; finishes every queued buffer
+    int close() override;     // returns closeResult; when 0 resets, closes, queues closed notice
+    bool isOpen() const override { return open_; }
+
+    // Finishes the oldest queued buffer (WHDR_DONE, WHDR_INQUEUE cleared, done notice queued).
+    // Returns false when none is queued.
+    bool finishNext();
+    void finishAll();
+
+    // Runs the queued notices in order (as the window thread's event loop would); returns how many.
+    int deliverNotices();
+
+    int openResult = 0;
+    int writeResult = 0;
+    int closeResult = 0;
+    bool finishOnBreakLoop = false;
+
+    std::vector<Write> writes;
+    std::deque<WaveHeader*> queued; // written and not finished, oldest first
+    int breakLoopCalls = 0;
+    int resetCalls = 0;
+    int closeCalls = 0;
+
+  private:
+    bool open_ = false;
+    WaveOutNotices notices_;
+    std::deque<std::function<void()>> pending_;
+};
+
+} // namespace cw

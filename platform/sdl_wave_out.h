@@ -1,0 +1,88 @@
+// The wave-output device over SDL2's callback audio.
+//
+// Hand-off: write() copies the samples into a slot of a fixed ring and publishes it with an atomic
+// index; the SDL audio callback plays the slots in order, sets WHDR_DONE / clears WHDR_INQUEUE in the
+// header itself and publishes how far it got. It never blocks, allocates or calls Qt, and writes
+// silence when nothing is queued. breakLoop() is a single atomic store the callback reads at the
+// end of each pass. reset() and close() take SDL's device lock for a moment (the callback is not
+// running while it is held), so that both act at once. A QTimer on the window thread, running only
+// while buffers are queued, turns finished slots into done notices.
+//
+// Threads: window thread only (see wave_out.h), except the private callback.
+#pragma once
+
+#include "platform/wave_out.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QObject;
+class QTimer;
+
+namespace cw {
+
+// Frames per SDL device buffer at 11025 Hz; the sidetone lags the key by about this much.
+inline constexpr int kDefaultAudioFrames = 128;
+
+// kDefaultAudioFrames, or DALVO_AUDIO_FRAMES from the environment when that is a number from 16
+// to 8192.
+int audioDeviceFrames();
+
+class SdlWaveOutDevice final : public WaveOutDevice {
+  public:
+    SdlWaveOutDevice();
+    ~SdlWaveOutDevice() override; // closes the device when open (no notices are delivered then)
+    SdlWaveOutDevice(const SdlWaveOutDevice&) = delete;
+    SdlWaveOutDevice& operator=(const SdlWaveOutDevice&) = delete;
+
+    // Returns MMSYSERR_NODRIVER when SDL's audio cannot start, MMSYSERR_BADDEVICEID when no output
+    // device opens, MMSYSERR_ALLOCATED when already open.
+    int open(WaveOutNotices notices) override;
+    int write(WaveHeader* header) override;
+    int breakLoop() override;
+    int reset() override;
+    int close() override;
+    bool isOpen() const override { return device_ != 0; }
+
+    // Most buffers queued at one time.
+    static constexpr std::size_t kQueueSlots = 64;
+
+  private:
+    struct Slot {
+        WaveHeader* header = nullptr;
+        std::vector<std::int16_t> samples;
+        std::uint32_t passes = 1;
+    };
+
+    static void SDLCALL audioCallback(void* self, Uint8* stream, int len);
+    void fill(std::int16_t* out, std::size_t frames);
+    void finishSlot(Slot& slot);
+    bool isQueued(const WaveHeader* header) const;
+    void dropQueued();
+    void deliverFinished();
+    void scheduleDelivery();
+
+    SDL_AudioDeviceID device_ = 0;
+    bool sdlAudioStarted_ = false;
+    WaveOutNotices notices_;
+    std::unique_ptr<QObject> noticeTarget_; // queued calls land here, on the window thread
+    QTimer* deliveryTimer_ = nullptr;       // child of noticeTarget_
+
+    std::array<Slot, kQueueSlots> slots_;
+    // Monotonic slot counters; slot index = counter % kQueueSlots.
+    std::atomic<std::uint64_t> written_{0};   // window thread: slots published
+    std::atomic<std::uint64_t> finished_{0};  // callback (or locked window thread): slots done
+    std::uint64_t delivered_ = 0;             // window thread: done notices given
+    std::atomic<std::uint64_t> breakSlot_{0}; // 1 + the slot whose loop is to end, 0 = none
+
+    // Callback-only play position inside slot finished_.
+    std::size_t position_ = 0;
+    std::uint32_t passesPlayed_ = 0;
+};
+
+} // namespace cw

@@ -1,0 +1,52 @@
+// Starting a program of the program folder, or opening a document or web address with the
+// desktop's handler. Window thread.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace cw {
+
+// The folder the running program lives in (where the other programs, MORSE.LIB and the help page
+// are found).
+QString programFolder();
+
+class ShellOpener {
+  public:
+    virtual ~ShellOpener() = default;
+
+    // fileName: an executable file starts as a detached process, with params split into arguments
+    // (quotes group words, as on a command line), in the folder defaultDir (the program folder when
+    // empty); any other existing file, and a name that is no file but an address with a scheme
+    // ("http://..."), opens with the desktop's handler. showCmd is accepted and ignored: a window is
+    // always shown normally. Texts are taken whole, whatever their length.
+    // Returns false when nothing could be started or opened; callers may ignore it.
+    virtual bool shellOpenFile(const QString& fileName, const QString& params, const QString& defaultDir,
+                               int showCmd) = 0;
+};
+
+class DesktopShellOpener final : public ShellOpener {
+  public:
+    bool shellOpenFile(const QString& fileName, const QString& params, const QString& defaultDir,
+                       int showCmd) override;
+};
+
+// Test double: records each call and returns result.
+class FakeShellOpener final : public ShellOpener {
+  public:
+    struct Call {
+        QString fileName, params, defaultDir;
+        int showCmd;
+    };
+    bool shellOpenFile(const QString& fileName, const QString& params, const QString& defaultDir,
+                       int showCmd) override {
+        calls.push_back({fileName, params, defaultDir, showCmd});
+        return result;
+    }
+    std::vector<Call> calls;
+    bool result = true;
+};
+
+} // namespace cw

@@ -1,0 +1,25 @@
+// The real millisecond clock: it counts in milliseconds and sleep() waits at least as asked.
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace cw {
+namespace {
+
+TEST(SteadyClock, CountsMillisecondsAcrossASleep) {
+    SteadyClock clock;
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const std::uint32_t before = clock.now();
+    clock.sleep(20);
+    const std::uint32_t elapsed = clock.now() - before; // unsigned difference survives a wrap
+    const auto wallElapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - wallBefore)
+            .count();
+    EXPECT_GE(elapsed, 19u); // both readings are truncated to whole milliseconds
+    EXPECT_LE(elapsed, static_cast<std::uint32_t>(wallElapsed) + 1);
+}
+
+} // namespace
+} // namespace cw

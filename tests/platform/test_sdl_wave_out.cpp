@@ -1,0 +1,283 @@
+// The SDL wave device against SDL's disk driver: what is written is read back from the file the
+// driver plays into.
+#include "platform/sdl_wave_out.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace cw {
+namespace {
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "test_sdl_wave_out";
+    static char* argv[] = {name, nullptr};
+    static auto* instance = new QCoreApplication(argc, argv);
+    return *instance;
+}
+
+constexpr std::uint32_t kLooped = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+constexpr int kPeriod = 11;                // a 1000 Hz tone at 11025 samples per second
+constexpr int kPassSamples = 10 * kPeriod; // ten periods, as the straight key's sidetone loops
+constexpr int kWaitMs = 5000;
+
+std::vector<std::int16_t> tonePass() {
+    std::vector<std::int16_t> samples(kPassSamples);
+    for (int i = 0; i < kPassSamples; ++i)
+        samples[i] = static_cast<std::int16_t>(std::lround(std::sin(i * 2 * M_PI / kPeriod) * 4669.2975));
+    return samples;
+}
+
+struct Buffer {
+    std::vector<std::int16_t> samples;
+    WaveHeader header;
+
+    Buffer(std::vector<std::int16_t> s, std::uint32_t flags, std::uint32_t loops) : samples(std::move(s)) {
+        header.lpData = samples.data();
+        header.dwBufferLength = static_cast<std::uint32_t>(2 * samples.size());
+        header.dwLoops = loops;
+        header.dwFlags = flags;
+    }
+};
+
+class SdlWaveOutTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        app();
+        ASSERT_TRUE(dir.isValid());
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", qPrintable(outputPath()), 1);
+        notices.opened = [this] { events.push_back("opened"); };
+        notices.done = [this](WaveHeader* h) {
+            done.push_back(h);
+            events.push_back("done");
+            doneOnWindowThread = doneOnWindowThread && QThread::currentThread() == app().thread();
+        };
+        notices.closed = [this] { events.push_back("closed"); };
+    }
+
+    void TearDown() override { unsetenv("SDL_DISKAUDIOFILE"); }
+
+    QString outputPath() const { return dir.filePath("played.raw"); }
+
+    void openDevice() {
+        ASSERT_EQ(device.open(notices), MMSYSERR_NOERROR);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !events.empty(); }, kWaitMs));
+        ASSERT_EQ(events.front(), "opened");
+    }
+
+    int play(Buffer& buffer) {
+        EXPECT_EQ(device.prepareHeader(&buffer.header), MMSYSERR_NOERROR);
+        return device.write(&buffer.header);
+    }
+
+    bool waitForDone(std::size_t count) {
+        return QTest::qWaitFor([&] { return done.size() >= count; }, kWaitMs);
+    }
+
+    // Closes the device (which joins SDL's audio thread) and returns every sample played.
+    std::vector<std::int16_t> closeAndReadPlayed() {
+        EXPECT_EQ(device.close(), MMSYSERR_NOERROR);
+        QFile file(outputPath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        std::vector<std::int16_t> samples(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+        return samples;
+    }
+
+    QTemporaryDir dir;
+    SdlWaveOutDevice device;
+    WaveOutNotices notices;
+    std::vector<std::string> events;
+    std::vector<WaveHeader*> done;
+    bool doneOnWindowThread = true;
+};
+
+std::size_t firstIndexOf(const std::vector<std::int16_t>& samples, std::int16_t value, std::size_t from = 0) {
+    for (std::size_t i = from; i < samples.size(); ++i) {
+        if (samples[i] == value)
+            return i;
+    }
+    return samples.size();
+}
+
+bool allZeroFrom(const std::vector<std::int16_t>& samples, std::size_t from) {
+    for (std::size_t i = from; i < samples.size(); ++i) {
+        if (samples[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+TEST_F(SdlWaveOutTest, LoopedToneReachesTheDeviceWithItsPeriodAndPassCount) {
+    openDevice();
+    const auto pass = tonePass();
+    Buffer tone(pass, kLooped, 20);
+    ASSERT_EQ(play(tone), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitForDone(1));
+    const auto played = closeAndReadPlayed();
+
+    // Silence, then exactly twenty passes of the tone, then silence again. Sample 0 of the tone
+    // is 0 itself, so the tone starts one before its first non-zero sample.
+    const std::size_t start = firstIndexOf(played, pass[1]) - 1;
+    ASSERT_LT(start + 20 * kPassSamples, played.size());
+    for (std::size_t i = 0; i < 20 * kPassSamples; ++i)
+        ASSERT_EQ(played[start + i], pass[i % kPeriod]) << "sample " << i;
+    EXPECT_TRUE(allZeroFrom(played, start + 20 * kPassSamples));
+}
+
+TEST_F(SdlWaveOutTest, SinglePassPlaysOnceSetsDoneFromTheAudioThreadAndNotifiesTheWindowThread) {
+    openDevice();
+    Buffer once(std::vector<std::int16_t>(300, 1234), 0, 0);
+    ASSERT_EQ(play(once), MMSYSERR_NOERROR);
+    EXPECT_TRUE(once.header.dwFlags & WHDR_INQUEUE);
+
+    // Polled without letting any event run, as the loop-method probe does.
+    int polls = 0;
+    while (!(once.header.dwFlags & WHDR_DONE) && polls++ < kWaitMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(once.header.dwFlags & WHDR_DONE);
+    EXPECT_FALSE(once.header.dwFlags & WHDR_INQUEUE);
+    EXPECT_TRUE(done.empty()) << "a notice ran while no event was dispatched";
+
+    ASSERT_TRUE(waitForDone(1));
+    EXPECT_EQ(done, std::vector<WaveHeader*>{&once.header});
+    EXPECT_TRUE(doneOnWindowThread);
+    EXPECT_EQ(device.unprepareHeader(&once.header), MMSYSERR_NOERROR);
+    EXPECT_FALSE(once.header.dwFlags & WHDR_PREPARED);
+
+    const auto played = closeAndReadPlayed();
+    const std::size_t start = firstIndexOf(played, 1234);
+    ASSERT_LT(start + 300, played.size());
+    for (std::size_t i = start; i < start + 300; ++i)
+        ASSERT_EQ(played[i], 1234);
+    EXPECT_TRUE(allZeroFrom(played, start + 300));
+}
+
+TEST_F(SdlWaveOutTest, BreakLoopEndsTheLoopAtTheEndOfAPass) {
+    openDevice();
+    const auto pass = tonePass();
+    Buffer lead(std::vector<std::int16_t>(500, 777), 0, 0);
+    Buffer tone(pass, kLooped, 300000);
+    ASSERT_EQ(play(lead), MMSYSERR_NOERROR);
+    ASSERT_EQ(play(tone), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitForDone(1)); // the lead buffer is done, the loop has begun
+    ASSERT_EQ(device.breakLoop(), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitForDone(2));
+    EXPECT_EQ(done, (std::vector<WaveHeader*>{&lead.header, &tone.header}));
+    const auto played = closeAndReadPlayed();
+
+    // The loop follows the lead buffer without a gap and stops after a whole number of passes.
+    const std::size_t toneStart = firstIndexOf(played, 777) + 500;
+    std::size_t end = played.size();
+    while (end > toneStart && played[end - 1] == 0)
+        --end;
+    const std::size_t toneSamples = end - toneStart; // a period starts at 0 and ends non-zero
+    ASSERT_GE(toneSamples, static_cast<std::size_t>(kPassSamples));
+    EXPECT_EQ(toneSamples % kPassSamples, 0u);
+    for (std::size_t i = 0; i < toneSamples; ++i)
+        ASSERT_EQ(played[toneStart + i], pass[i % kPeriod]) << "sample " << i;
+}
+
+TEST_F(SdlWaveOutTest, ResetStopsAtOnceMarksEveryQueuedBufferDoneAndTheDeviceGoesOn) {
+    openDevice();
+    Buffer tone(tonePass(), kLooped, 300000);
+    Buffer behind(std::vector<std::int16_t>(200, 555), 0, 0);
+    ASSERT_EQ(play(tone), MMSYSERR_NOERROR);
+    ASSERT_EQ(play(behind), MMSYSERR_NOERROR);
+
+    ASSERT_EQ(device.reset(), MMSYSERR_NOERROR);
+    for (WaveHeader* h : {&tone.header, &behind.header}) {
+        EXPECT_TRUE(h->dwFlags & WHDR_DONE);
+        EXPECT_FALSE(h->dwFlags & WHDR_INQUEUE);
+    }
+    ASSERT_TRUE(waitForDone(2));
+    EXPECT_EQ(done, (std::vector<WaveHeader*>{&tone.header, &behind.header}));
+
+    Buffer after(std::vector<std::int16_t>(200, 999), 0, 0);
+    ASSERT_EQ(play(after), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitForDone(3));
+    const auto played = closeAndReadPlayed();
+    EXPECT_EQ(firstIndexOf(played, 555), played.size()) << "a buffer dropped by the reset was played";
+    EXPECT_LT(firstIndexOf(played, 999), played.size());
+}
+
+TEST_F(SdlWaveOutTest, CloseSucceedsWithABufferStillQueuedAndNotifiesDoneThenClosed) {
+    openDevice();
+    Buffer tone(tonePass(), kLooped, 300000);
+    ASSERT_EQ(play(tone), MMSYSERR_NOERROR);
+    ASSERT_EQ(device.close(), MMSYSERR_NOERROR);
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_TRUE(tone.header.dwFlags & WHDR_DONE);
+    EXPECT_FALSE(tone.header.dwFlags & WHDR_INQUEUE);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return events.size() >= 3; }, kWaitMs));
+    EXPECT_EQ(events, (std::vector<std::string>{"opened", "done", "closed"}));
+    EXPECT_EQ(device.write(&tone.header), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(device.close(), MMSYSERR_INVALHANDLE);
+}
+
+TEST_F(SdlWaveOutTest, RejectsMisuseWithoutDisturbingTheQueue) {
+    EXPECT_EQ(device.breakLoop(), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(device.reset(), MMSYSERR_INVALHANDLE);
+    openDevice();
+    EXPECT_EQ(device.open(notices), MMSYSERR_ALLOCATED);
+
+    Buffer tone(tonePass(), kLooped, 300000);
+    EXPECT_EQ(device.write(&tone.header), WAVERR_UNPREPARED);
+    EXPECT_EQ(device.write(nullptr), MMSYSERR_INVALPARAM);
+    ASSERT_EQ(play(tone), MMSYSERR_NOERROR);
+    EXPECT_EQ(device.unprepareHeader(&tone.header), WAVERR_STILLPLAYING);
+    // Even when the caller has overwritten the flags of the queued header.
+    tone.header.dwFlags = 0;
+    EXPECT_EQ(play(tone), WAVERR_STILLPLAYING);
+
+    Buffer noData(std::vector<std::int16_t>(10), 0, 0);
+    noData.header.lpData = nullptr;
+    EXPECT_EQ(play(noData), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(device.reset(), MMSYSERR_NOERROR);
+    EXPECT_TRUE(waitForDone(1));
+}
+
+TEST(SdlWaveOutOpen, AnAudioSystemThatCannotStartGivesNoDriver) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    SdlWaveOutDevice device;
+    EXPECT_EQ(device.open({}), MMSYSERR_NODRIVER);
+    EXPECT_FALSE(device.isOpen());
+}
+
+TEST(AudioDeviceFrames, TakesAPlausibleOverrideFromTheEnvironment) {
+    const struct {
+        const char* value;
+        int frames;
+    } cases[] = {{nullptr, kDefaultAudioFrames},
+                 {"256", 256},
+                 {"16", 16},
+                 {"8192", 8192},
+                 {"15", kDefaultAudioFrames},
+                 {"8193", kDefaultAudioFrames},
+                 {"64ms", kDefaultAudioFrames},
+                 {"", kDefaultAudioFrames}};
+    for (const auto& c : cases) {
+        if (c.value)
+            setenv("DALVO_AUDIO_FRAMES", c.value, 1);
+        else
+            unsetenv("DALVO_AUDIO_FRAMES");
+        EXPECT_EQ(audioDeviceFrames(), c.frames) << (c.value ? c.value : "(unset)");
+    }
+    unsetenv("DALVO_AUDIO_FRAMES");
+}
+
+} // namespace
+} // namespace cw
