@@ -1,8 +1,10 @@
 #include "config_lines.h"
 
+#include "textint.h"
+
 #include <algorithm>
-#include <charconv>
-#include <limits>
+#include <cstdint>
+#include <optional>
 
 namespace cw {
 
@@ -29,17 +31,12 @@ bool ConfigKeysEqual(std::string_view a, std::string_view b) {
 }
 
 int ConfigInt(std::string_view key, std::string_view value) {
-    std::string_view digits = value;
-    while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
-    // from_chars takes a minus sign but no plus sign.
-    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
-    int result = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), result);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+    const std::optional<std::int32_t> result = TextToInt32(value);
+    if (!result) {
         throw ConfigConversionError("'" + std::string(value) + "' is not a valid integer value for " +
                                     std::string(key));
     }
-    return result;
+    return *result;
 }
 
 std::size_t ConfigLines::Find(std::string_view key) const {

@@ -36,9 +36,9 @@ inline constexpr const char* Font_Size = "_FONT_SIZE";
 // (A-Z and À-Þ except ×) fold to their small forms.
 bool ConfigKeysEqual(std::string_view a, std::string_view b);
 
-// The integer of a stored value: optional leading blanks, an optional sign, decimal digits,
-// nothing after them, within the 32-bit range. Anything else throws ConfigConversionError
-// naming the key.
+// The integer of a stored value as TextToInt32 reads it (leading blanks, an optional sign,
+// decimal digits or "$" / "0x" and hexadecimal digits, nothing after them, within the 32-bit
+// range). Anything else throws ConfigConversionError naming the key.
 int ConfigInt(std::string_view key, std::string_view value);
 
 class ConfigLines {

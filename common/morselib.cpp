@@ -42,10 +42,12 @@ int openError(int err, const std::string& path) {
     }
 }
 
+// Non-blocking, so that opening a named pipe returns at once instead of waiting for a writer;
+// reads from a regular file are not affected.
 int openForReading(const std::string& path) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -73,10 +75,10 @@ int ReadMorseLibrary(Morse_Library& lib, const std::string& path) {
     const int fd = openForReading(path);
     if (fd < 0) return openError(errno, path);
 
-    // A folder opens for reading here but is no library; it stays untouched like any other
-    // file that cannot be opened.
+    // A folder, a pipe or a device opens for reading here but is no library; the image stays
+    // untouched as for any other file that cannot be opened.
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return IOERR_ACCESS_DENIED;
     }

@@ -28,7 +28,7 @@ inline constexpr int IOERR_DISK_READ = 100;
 //      EMFILE, ENFILE                                          -> 4 (too many open files)
 //      ENOMEM                                                  -> 8 (not enough memory)
 //      EACCES, EPERM, any other error, or a path that names
-//      a folder                                                -> 5 (access denied)
+//      a folder, a pipe or a device                            -> 5 (access denied)
 //  - A file shorter than 214354 bytes gives 100: the start of the image already holds what the
 //    file held, the rest keeps its previous contents. A failed read gives 100 as well.
 //  - A longer file loads its first 214354 bytes; the rest is not read.

@@ -4,6 +4,8 @@
 
 #include "cwconst.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -18,12 +20,37 @@ std::vector<std::uint8_t> toBytes(const Record& r) {
     return out;
 }
 
+// Offsets of a record's Boolean bytes. A sender may put any non-zero byte there for true, but a
+// bool may hold only 0 or 1, so the reader turns every non-zero byte into 1 before the bytes
+// become a record.
+template <typename Record>
+struct BooleanBytes {
+    static constexpr std::array<std::size_t, 0> offsets{};
+};
+template <>
+struct BooleanBytes<TCwData> {
+    static constexpr std::array<std::size_t, 2> offsets{offsetof(TCwData, Timed), offsetof(TCwData, Ready)};
+};
+template <>
+struct BooleanBytes<TRadioDataHdr> {
+    static constexpr std::array<std::size_t, 2> offsets{offsetof(TRadioDataHdr, Data) + offsetof(TCwData, Timed),
+                                                        offsetof(TRadioDataHdr, Data) + offsetof(TCwData, Ready)};
+};
+
 // The record held by exactly sizeof(Record) bytes, or nothing for any other length.
 template <typename Record>
 std::optional<Record> fromBytes(const void* data, std::size_t len) {
     if (data == nullptr || len != sizeof(Record)) return std::nullopt;
     Record r;
-    std::memcpy(&r, data, sizeof(Record));
+    if constexpr (BooleanBytes<Record>::offsets.empty()) {
+        std::memcpy(&r, data, sizeof(Record));
+    } else {
+        std::array<unsigned char, sizeof(Record)> bytes;
+        std::memcpy(bytes.data(), data, sizeof(Record));
+        for (const std::size_t offset : BooleanBytes<Record>::offsets)
+            bytes[offset] = bytes[offset] != 0 ? 1 : 0;
+        std::memcpy(&r, bytes.data(), sizeof(Record));
+    }
     return r;
 }
 

@@ -25,8 +25,9 @@ std::string readZText(const std::array<char, N>& field) {
 }
 
 // Writes text into a field of n bytes, cut to n - 1 characters and zero-terminated.
-// The bytes after the terminator are left as they were.
+// The bytes after the terminator are left as they were; a field of no bytes is left alone.
 inline void writeZText(char* field, std::size_t n, std::string_view text) {
+    if (n == 0) return;
     const std::size_t len = std::min(text.size(), n - 1);
     std::memcpy(field, text.data(), len);
     field[len] = 0;

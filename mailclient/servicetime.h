@@ -6,19 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace cw {
 
 // Two hours in milliseconds.
 inline constexpr std::int64_t HOURS2 = 7200000;
-
-// Reads a text as a signed 64-bit integer: leading blanks skipped, then an optional "+" or "-",
-// then decimal digits, or hexadecimal digits after "$" or "0x"; nothing may follow, and the
-// signed value must lie within the 64-bit range. Anything else gives no value.
-std::optional<std::int64_t> TextToInt64(std::string_view text);
 
 // The service time of 12:00 of the day before the date of tm, on the service's clock, as decimal
 // text (the time of day in tm is dropped; days before 1970 truncate toward zero). Empty when tm

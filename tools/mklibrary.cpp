@@ -1,6 +1,7 @@
-// mklibrary TABLE OUTPUT: builds a Morse definition library file from a readable table
-// (data/morse_table.txt describes the format). The space record goes first, then the table's
-// definitions grouped by type in the order the station searches them; unused records stay zero.
+// mklibrary TABLE OUTPUT: builds a Morse definition library file from a readable UTF-8 table
+// (data/morse_table.txt describes the format), its characters stored as the Latin-1 bytes the
+// programs read. The space record goes first, then the table's definitions grouped by type in
+// the order the station searches them; unused records stay zero.
 // Every malformed line is reported as FILE:LINE: reason and no file is written. The output is
 // written beside its target and renamed over it, so a failed run never leaves half a library.
 // Exit status: 0 written, 1 the table is malformed, 2 a file could not be read or written.
@@ -98,6 +99,25 @@ std::optional<std::string> parseDefinition(std::string_view line, Definition& de
     return std::nullopt;
 }
 
+// The table is UTF-8 text; the library holds 8-bit characters (Latin-1). Nothing when the text
+// is not UTF-8 or holds a character beyond U+00FF.
+std::optional<std::string> toLatin1(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        // U+0080 to U+00FF are exactly the two-byte sequences C2 80 to C3 BF.
+        if ((c != 0xC2 && c != 0xC3) || i + 1 == utf8.size()) return std::nullopt;
+        const auto next = static_cast<unsigned char>(utf8[++i]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        out += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
+    }
+    return out;
+}
+
 bool isIgnored(std::string_view line) {
     const std::string_view t = trimmed(line);
     return t.empty() || t.front() == '#';
@@ -109,8 +129,15 @@ bool readTable(const std::string& path, std::istream& in, std::vector<Definition
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (isIgnored(line)) continue;
+        const std::optional<std::string> latin1 = toLatin1(line);
+        if (!latin1) {
+            std::cerr << path << ':' << number
+                      << ": the line is not UTF-8 text of characters up to U+00FF (Latin-1)\n";
+            ok = false;
+            continue;
+        }
         Definition def;
-        if (const auto error = parseDefinition(line, def)) {
+        if (const auto error = parseDefinition(*latin1, def)) {
             std::cerr << path << ':' << number << ": " << *error << '\n';
             ok = false;
             continue;

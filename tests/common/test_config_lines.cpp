@@ -77,12 +77,12 @@ TEST(ConfigLines, IntegerValues) {
         int expected;
     } good[] = {
         {"12", 12},   {"-3", -3}, {"  7", 7}, {"+5", 5}, {"007", 7}, {"2147483647", 2147483647},
-        {"-2147483648", -2147483647 - 1},
+        {"-2147483648", -2147483647 - 1}, {"$1F", 31}, {"0x1F", 31}, {"-$10", -16},
     };
     for (const Good& c : good) EXPECT_EQ(ConfigInt("k", c.value), c.expected) << c.value;
 
-    const char* bad[] = {"", " ", "abc", "12 ", "1x", "$1F", "0x1F", "1.5", "\t5", "+", "-", "+-1", "--1",
-                         "2147483648", "-2147483649"};
+    const char* bad[] = {"", " ", "abc", "12 ", "1x", "1F", "$", "0X1F", "1.5", "\t5", "+", "-", "+-1", "--1",
+                         "2147483648", "-2147483649", "$80000000"};
     for (const char* value : bad) EXPECT_THROW(ConfigInt("k", value), ConfigConversionError) << value;
 
     try {

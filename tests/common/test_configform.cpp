@@ -113,6 +113,7 @@ TEST(ConfigFormValue, RangedControlsHoldValueAndSignalOnlyOnChange) {
         {"slider same value", Slider, 5, 50, 10, "10", 10, 0},
         {"slider key missing", Slider, 5, 50, 10, nullptr, 10, 0},
         {"spin leading blanks", Spin, 1, 99, 12, "  20", 20, 1},
+        {"spin hexadecimal, as the run time reads it", Spin, 1, 99, 12, "$1F", 31, 1},
         {"spin below range", Spin, 1, 99, 12, "-7", 1, 1},
         {"spin same value", Spin, 1, 99, 12, "12", 12, 0},
         {"spin with the whole range", Spin, INT_MIN, INT_MAX, 0, "-5000000", -5000000, 1},
@@ -508,7 +509,7 @@ TEST(ConfigFormErrors, EveryIntegerKeyChecks) {
     };
     for (const Case& c : cases) {
         TConfig config;
-        config.AddItem(c.key, "$1F");
+        config.AddItem(c.key, "1F");
         EXPECT_THROW(c.restore(config), ConfigConversionError) << c.key;
     }
     TConfig words;

@@ -75,6 +75,7 @@ TEST_F(DefaultLibrary, RecordZeroIsTheSpaceRecordByteForByte) {
 }
 
 TEST_F(DefaultLibrary, DecodesEveryItuLetterAndFigure) {
+    // The accented e is one Latin-1 byte, as the pad reads it.
     const struct {
         const char* symbol;
         const char* text;
@@ -84,9 +85,9 @@ TEST_F(DefaultLibrary, DecodesEveryItuLetterAndFigure) {
         {"313", "K"},      {"1311", "L"},    {"33", "M"},      {"31", "N"},      {"333", "O"},
         {"1331", "P"},     {"3313", "Q"},    {"131", "R"},     {"111", "S"},     {"3", "T"},
         {"113", "U"},      {"1113", "V"},    {"133", "W"},     {"3113", "X"},    {"3133", "Y"},
-        {"3311", "Z"},     {"13333", "1"},   {"11333", "2"},   {"11133", "3"},   {"11113", "4"},
-        {"11111", "5"},    {"31111", "6"},   {"33111", "7"},   {"33311", "8"},   {"33331", "9"},
-        {"33333", "0"},
+        {"3311", "Z"},     {"11311", "\xE9"},
+        {"13333", "1"},    {"11333", "2"},   {"11133", "3"},   {"11113", "4"},   {"11111", "5"},
+        {"31111", "6"},    {"33111", "7"},   {"33311", "8"},   {"33331", "9"},   {"33333", "0"},
     };
     for (const auto& c : itu) EXPECT_EQ(decode(c.symbol), c.text) << "symbol " << c.symbol;
 }

@@ -109,6 +109,9 @@ TEST_F(Generator, MalformedLineIsNamedAndNothingIsWritten) {
         {"A | 13 | | | Letter | A", "Response is empty"},
         {"A | 13 | A | | Letter | A.wav", "other than a letter or a digit"},
         {"A | 13 | A | | Letter | ", "Filename is empty"},
+        {"\xE2\x82\xAC | 1 | E | | Letter | E", "up to U+00FF"},  // the euro sign
+        {"\xE9 | 1 | E | | Letter | E", "not UTF-8"},               // a bare Latin-1 byte
+        {"A | 13 | \xC3 | | Letter | A", "not UTF-8"},              // a cut sequence
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -118,6 +121,15 @@ TEST_F(Generator, MalformedLineIsNamedAndNothingIsWritten) {
         EXPECT_NE(run.errors.find(c.reason), std::string::npos) << run.errors;
         EXPECT_FALSE(QFile::exists(QString::fromStdString(output())));
     }
+}
+
+TEST_F(Generator, Utf8TableCharactersAreStoredAsSingleLatin1Bytes) {
+    const ToolRun run = generate("\xC3\xA9 | 11311 | \xC3\xA9 | \xC2\xA0x\xC3\xBF | Letter | EACUTE\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const auto lib = readOutput();
+    EXPECT_EQ(getShort((*lib)[1].Text), "\xE9");
+    EXPECT_EQ(getShort((*lib)[1].Response), "\xE9");
+    EXPECT_EQ(getShort((*lib)[1].Alternate), "\xA0x\xFF");
 }
 
 TEST_F(Generator, MoreThan249DefinitionsAreRefusedAndTheOldLibraryIsKept) {

@@ -95,6 +95,7 @@ TEST_F(MorseLibraryReader, FileSizeDecidesResultAndHowMuchOfTheImageIsReplaced) 
 TEST_F(MorseLibraryReader, FailedOpenNamesTheCauseAndLeavesTheImageUntouched) {
     writeFile("plain.lib", 10);
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.lib"));
+    ASSERT_EQ(::mkfifo(pathOf("pipe.lib").c_str(), 0600), 0);
     struct Case {
         const char* what;
         std::string path;
@@ -104,6 +105,8 @@ TEST_F(MorseLibraryReader, FailedOpenNamesTheCauseAndLeavesTheImageUntouched) {
         {"missing folder", pathOf("nowhere/MORSE.LIB"), IOERR_PATH_NOT_FOUND},
         {"a file used as a folder", pathOf("plain.lib/MORSE.LIB"), IOERR_PATH_NOT_FOUND},
         {"a folder", pathOf("folder.lib"), IOERR_ACCESS_DENIED},
+        {"a named pipe without a writer is not waited for", pathOf("pipe.lib"), IOERR_ACCESS_DENIED},
+        {"a device", "/dev/zero", IOERR_ACCESS_DENIED},
         {"empty path", "", IOERR_FILE_NOT_FOUND},
     };
     for (const Case& c : cases) {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace cw;
 
@@ -84,6 +86,29 @@ TEST(Records, DatagramsOfTheWrongLengthAreRejected) {
     EXPECT_EQ(messageCode(bytes.data(), 2).value_or(99), 0);
 }
 
+// A Boolean byte other than 0 and 1 from the network reads as true and never becomes a bool
+// that holds another value (which the sanitizer build would stop on).
+TEST(Records, NonZeroBooleanBytesReadAsTrue) {
+    auto bytes = toBytes(zeroRecord<TRadioDataHdr>());
+    bytes[4 + 136] = 2;     // Timed
+    bytes[4 + 485] = 0xFF;  // Ready
+    const auto hdr = fromBytes<TRadioDataHdr>(bytes.data(), bytes.size());
+    ASSERT_TRUE(hdr.has_value());
+    const auto back = toBytes(*hdr);
+    EXPECT_EQ(back[4 + 136], 1);
+    EXPECT_EQ(back[4 + 485], 1);
+    EXPECT_TRUE(hdr->Data.Timed);
+
+    const std::vector<std::uint8_t> data(bytes.begin() + 4, bytes.end());
+    const auto record = fromBytes<TCwData>(data.data(), data.size());
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(toBytes(*record)[136], 1);
+    EXPECT_EQ(toBytes(*record)[485], 1);
+
+    bytes[4 + 136] = 0;
+    EXPECT_EQ(toBytes(*fromBytes<TRadioDataHdr>(bytes.data(), bytes.size()))[4 + 136], 0);
+}
+
 TEST(TextFields, ZeroTerminatedFieldsAreReadOnlyWithinTheField) {
     TCwData d;
     std::memset(&d, 'X', sizeof d);  // no zero anywhere in Callsign or MorseText
@@ -94,6 +119,10 @@ TEST(TextFields, ZeroTerminatedFieldsAreReadOnlyWithinTheField) {
     EXPECT_EQ(readZText(d.Callsign), std::string(128, 'A'));
     EXPECT_EQ(d.Callsign[128], 0);
     EXPECT_EQ(d.Packet, 0x58585858u);  // the next field is untouched
+
+    char guard[8] = {'g', 'g', 'g', 'g', 'g', 'g', 'g', 'g'};
+    writeZText(guard + 1, 0, "abc");  // a field of no bytes takes nothing, not even the zero
+    EXPECT_EQ(std::string(guard, 8), "gggggggg");
 }
 
 TEST(TextFields, LengthPrefixedStringsHoldTheirCapacity) {

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdint>
 #include <limits>
-#include <optional>
 #include <string>
 
 using namespace cw;
@@ -69,51 +66,6 @@ TEST(ServiceTime, LowestValueLessTwoHoursDoesNotWrap) {
 TEST(ServiceTime, SearchStartShowsAsTenPmOfTheDayBefore) {
     const std::string start = DateTimeToMS1970(DAY_2001 + 0.75);
     EXPECT_NEAR(MS1970ToDateTime2(start), DAY_2001 - 2.0 / 24, 1e-9);
-}
-
-TEST(ServiceTime, TextToInt64ReadsLikeTheRunTime) {
-    constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
-    constexpr std::int64_t MIN = std::numeric_limits<std::int64_t>::min();
-    struct Case {
-        const char* text;
-        std::optional<std::int64_t> expected;
-    } cases[] = {
-        {"0", 0},
-        {"978307200000", 978307200000},
-        {"   42", 42},
-        {"+42", 42},
-        {"-42", -42},
-        {"-0", 0},
-        {"007", 7},
-        {"$1F", 31},
-        {"$1f", 31},
-        {"0x1f", 31},
-        {"-$10", -16},
-        {" +0x10", 16},
-        {"9223372036854775807", MAX},
-        {"-9223372036854775808", MIN},
-        {"$7FFFFFFFFFFFFFFF", MAX},
-        {"-$8000000000000000", MIN},
-        {"9223372036854775808", std::nullopt},
-        {"-9223372036854775809", std::nullopt},
-        {"$8000000000000000", std::nullopt},
-        {"99999999999999999999", std::nullopt},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"-", std::nullopt},
-        {"$", std::nullopt},
-        {"0x", std::nullopt},
-        {"0X10", std::nullopt},
-        {"- 5", std::nullopt},
-        {"+-5", std::nullopt},
-        {"\t5", std::nullopt},
-        {"5 ", std::nullopt},
-        {"12abc", std::nullopt},
-        {"1e3", std::nullopt},
-        {"12.0", std::nullopt},
-        {"$1G", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(TextToInt64(c.text), c.expected) << '"' << c.text << '"';
 }
 
 }  // namespace
