@@ -1,0 +1,169 @@
+// The window's start, the library's load into the grid and save from it, the file dialogs,
+// help, Exit and the questions at close.
+#include "LibEdit.h"
+
+#include "BusyCursor.h"
+#include "HintTracker.h"
+#include "common/mmerrmsg.h"
+#include "librarygrid.h"
+#include "zarnfiles.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QUrl>
+
+namespace kesp {
+
+namespace {
+
+const QString kHelpPage = QStringLiteral("Admin.htm");
+
+std::string toPath(const QString& fileName) {
+    return QFile::encodeName(fileName).toStdString();
+}
+std::string toBytes(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+QString fromBytes(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace
+
+void TForm1::FormCreate(const QStringList& arguments) {
+    hints_ = new HintTracker(this);
+    connect(hints_, &HintTracker::hintChanged, this, &TForm1::DisplayHint);
+    LibraryBuffer = std::make_unique<cw::Morse_Library>(); // value-initialised: all zero
+
+    const char* titles[kColumns] = {"Count", "Text", "Symbol", "Wav File", "Response", "Type", "Alternate"};
+    for (int c = 0; c < kColumns; ++c)
+        setCell(c, 0, titles[c]);
+
+    // The argument names a file in the editor's folder, whatever it looks like.
+    if (!arguments.isEmpty()) {
+        const QString candidate = programDir_ + QLatin1Char('/') + arguments.first();
+        const QFileInfo info(candidate);
+        if (info.exists() && !info.isDir())
+            PutLibrary(candidate);
+    }
+
+    selectRow(1);
+    typeButtons_[static_cast<int>(TypeButton::Letter)]->setChecked(true);
+    if (editCell(ColType).isEmpty())
+        setEditCell(ColType, "Letter");
+    StringGrid1Click();
+    LibraryChanged = false;
+    EditLinePending = false;
+}
+
+bool TForm1::PutLibrary(const QString& fileName) {
+    BusyCursor busy;
+    QCoreApplication::processEvents();
+    if (ReadMorseLibraryFile(*LibraryBuffer, toPath(fileName)) == -1) {
+        busy.restore();
+        services_.showMessage(this, QMessageBox::Information,
+                              QString::fromLatin1(cw::MultimediaErrorText(static_cast<std::uint16_t>(-1))));
+        return false;
+    }
+    QCoreApplication::processEvents();
+    int row = 1;
+    for (const DefinitionRow& d : ListLibraryDefinitions(*LibraryBuffer)) {
+        setCell(ColCount, row, QString::number(row));
+        setCell(ColText, row, fromBytes(d.text));
+        setCell(ColSymbol, row, fromBytes(d.symbol));
+        setCell(ColWavFile, row, fromBytes(d.wavFile));
+        setCell(ColResponse, row, fromBytes(d.response));
+        setCell(ColType, row, fromBytes(d.type));
+        setCell(ColAlternate, row, fromBytes(d.alternate));
+        ++row;
+    }
+    // The grid shows the file and nothing else: rows of an earlier, longer library go.
+    for (; row <= kLastRow; ++row)
+        clearRow(row);
+    return true;
+}
+
+int TForm1::SaveLibrary(const QString& fileName) {
+    BusyCursor busy;
+    std::vector<DefinitionRow> rows;
+    rows.reserve(kLastRow);
+    for (int r = 1; r <= kLastRow; ++r) {
+        rows.push_back({toBytes(cell(ColText, r)), toBytes(cell(ColSymbol, r)), toBytes(cell(ColWavFile, r)),
+                        toBytes(cell(ColResponse, r)), toBytes(cell(ColType, r)),
+                        toBytes(cell(ColAlternate, r))});
+    }
+    StoreDefinitions(*LibraryBuffer, rows);
+    const int result = WriteMorseLibraryFile(*LibraryBuffer, toPath(fileName));
+    if (result == -1) {
+        busy.restore();
+        services_.showMessage(this, QMessageBox::Critical, "Can't Write Morse Definition Library!");
+    }
+    return result;
+}
+
+void TForm1::prepareDialog(FileDialogSetup& dialog, FileDialogSetup::Mode mode, const QString& title) const {
+    dialog.mode = mode;
+    dialog.title = title;
+    dialog.initialDir = programDir_;
+    dialog.defaultExt = "lib";
+    dialog.filters = QStringList{"Library files (*.lib)", "All files (*.*)"};
+}
+
+void TForm1::Save1Click() {
+    prepareDialog(SaveDialog1, FileDialogSetup::Mode::Save, "SAVE");
+    const std::optional<QString> chosen = services_.runFileDialog(this, SaveDialog1);
+    if (!chosen)
+        return;
+    SaveDialog1.fileName = *chosen;
+    // After a failed save the grid keeps the user's work: it is not replaced by the old file.
+    if (SaveLibrary(*chosen) != 0)
+        return;
+    LibraryChanged = false;
+    PutLibrary(*chosen); // show the saved, grouped order
+}
+
+void TForm1::OpenBtnClick() {
+    prepareDialog(OpenDialog1, FileDialogSetup::Mode::Open, "OPEN");
+    if (const std::optional<QString> chosen = services_.runFileDialog(this, OpenDialog1)) {
+        OpenDialog1.fileName = *chosen;
+        // A file that could not be read left the grid as it was, unsaved changes included.
+        if (PutLibrary(*chosen))
+            LibraryChanged = false;
+    }
+    SaveDialog1.fileName = OpenDialog1.fileName;
+}
+
+void TForm1::BitBtn5Click() {
+    const QString page = QDir(programDir_).filePath(kHelpPage);
+    if (!QFileInfo::exists(page) || !services_.openUrl(QUrl::fromLocalFile(page)))
+        services_.showMessage(this, QMessageBox::Information, "Cannot open the help page " + page);
+}
+
+void TForm1::BitBtn2Click() {
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (EditLinePending) {
+        if (!services_.confirm(this, "Edit Line not added, EXIT anyway?")) {
+            event->ignore();
+            return;
+        }
+        EditLinePending = false;
+    }
+    if (LibraryChanged && services_.confirm(this, "Save Changes to Morse Definition Library?")) {
+        Save1Click();
+        // The user asked for the changes to be kept: a cancelled or failed save keeps the window.
+        if (LibraryChanged) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+} // namespace kesp

@@ -1,0 +1,24 @@
+// kesp: the editor of the Morse definition library. An optional first argument names a library
+// file in the editor's folder, loaded at start.
+#include "About.h"
+#include "LibEdit.h"
+#include "ProgramIcon.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("kesp");
+    QApplication::setApplicationDisplayName("Zarn - Kesp");
+    QApplication::setWindowIcon(kesp::ProgramIcon());
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    kesp::TForm1 form(QApplication::applicationDirPath(), arguments);
+
+    // The splash runs its own modal loop; the editor shows once it has closed itself.
+    kesp::TAboutBox about;
+    about.exec();
+    form.show();
+    return QApplication::exec();
+}
