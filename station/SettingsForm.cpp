@@ -65,6 +65,8 @@ TSettingsForm::TSettingsForm(SettingsHost& host, QWidget* parent)
     layout->addWidget(tabs);
     layout->addWidget(bottom);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Its size is stored at close even when it was never shown.
+    adjustSize();
     bOK->setFocus();
 
     ConnectHandlers();

@@ -1,0 +1,269 @@
+// Sidetone benchmark of the station.
+//
+// 1. Latency: the real pad window keys the real SDL wave device through the keyboard key many
+//    times. For each key-down it measures the time from the keying-loop pass that sees the key
+//    go down to the moment the SDL audio callback hands the first sample of that tone to the
+//    audio device. The callback is observed by wrapping SDL_OpenAudioDevice in this program
+//    (the station's own code is unchanged): the wrapper installs a callback that runs the
+//    station's callback, then looks for the tone in what it produced.
+// 2. Idle CPU: the keying loop runs its passes for a while with no key and no playback; the CPU
+//    time (getrusage) is divided by the wall time.
+//
+// Usage: sidetone_bench [--keydowns N] [--idle-seconds S]
+// Audio goes to SDL's default driver; SDL_AUDIODRIVER=dummy (or disk) runs it without a sound
+// card. DALVO_AUDIO_FRAMES sets the device buffer, as for the station.
+#include "common/cwconst.h"
+#include "common/morselib.h"
+#include "platform/clock.h"
+#include "platform/joystick.h"
+#include "platform/key_state.h"
+#include "platform/sdl_wave_out.h"
+#include "platform/serial_lines.h"
+#include "platform/shell_opener.h"
+#include "station/calllist.h"
+#include "station/cwpad.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using SteadyNs = std::int64_t;
+
+SteadyNs NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// --- Observing the audio callback -------------------------------------------------------------
+
+SDL_AudioCallback g_stationCallback = nullptr;
+void* g_stationUserdata = nullptr;
+int g_obtainedFrames = 0;
+int g_obtainedRate = 0;
+std::atomic<SteadyNs> g_keyDownSeen{0};   // the pass that saw the key go down; 0 = none pending
+std::atomic<SteadyNs> g_firstSample{0};   // the callback that handed the tone's first sample
+
+void SDLCALL ObservingCallback(void*, Uint8* stream, int len) {
+    g_stationCallback(g_stationUserdata, stream, len);
+    if (g_keyDownSeen.load() == 0 || g_firstSample.load() != 0) return;
+    const auto* samples = reinterpret_cast<const std::int16_t*>(stream);
+    const int count = len / static_cast<int>(sizeof(std::int16_t));
+    for (int i = 0; i < count; ++i) {
+        if (samples[i] != 0) {
+            g_firstSample.store(NowNs());
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+// Takes the place of SDL's own function for the station code linked into this program.
+extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture, const SDL_AudioSpec* desired,
+                                                 SDL_AudioSpec* obtained, int allowed_changes) {
+    using OpenFn = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
+    static const auto real = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "SDL_OpenAudioDevice"));
+    SDL_AudioSpec wrapped = *desired;
+    g_stationCallback = desired->callback;
+    g_stationUserdata = desired->userdata;
+    wrapped.callback = ObservingCallback;
+    wrapped.userdata = nullptr;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID id = real(device, iscapture, &wrapped, &have, allowed_changes);
+    g_obtainedFrames = have.samples;
+    g_obtainedRate = have.freq;
+    if (obtained) *obtained = have;
+    return id;
+}
+
+namespace {
+
+// The keyboard key as the bench presses it; notes when a pass first sees it down.
+class BenchKey final : public cw::KeyState {
+public:
+    bool isDown() const override {
+        if (down && !seen) {
+            seen = true;
+            g_keyDownSeen.store(NowNs());
+        }
+        return down;
+    }
+    void press() {
+        g_firstSample.store(0);
+        seen = false;
+        down = true;
+    }
+    void release() {
+        down = false;
+        g_keyDownSeen.store(0);
+    }
+
+private:
+    bool down = false;
+    mutable bool seen = false;
+};
+
+struct Options {
+    int keyDowns = 300;
+    double idleSeconds = 10.0;
+};
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--keydowns") == 0) o.keyDowns = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--idle-seconds") == 0) o.idleSeconds = std::max(0.5, std::atof(argv[i + 1]));
+    }
+    return o;
+}
+
+double Percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(index, v.size() - 1)];
+}
+
+double CpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs keying-loop passes for ms milliseconds of wall time.
+void PassesFor(cw::Tcwpad& pad, double ms) {
+    const SteadyNs end = NowNs() + static_cast<SteadyNs>(ms * 1e6);
+    while (NowNs() < end) pad.Loop.Pass();
+}
+
+bool WriteSpaceOnlyLibrary(const QString& path) {
+    cw::Morse_Library lib{};
+    cw::SetSpaceRecord(lib[0]);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) &&
+           f.write(reinterpret_cast<const char*>(&lib), sizeof(lib)) == static_cast<qint64>(sizeof(lib));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QTemporaryDir folder;
+    if (!folder.isValid() || !WriteSpaceOnlyLibrary(QDir(folder.path()).filePath(cw::CW_MORSE_LIBRARY))) {
+        std::fprintf(stderr, "cannot prepare a program folder\n");
+        return 1;
+    }
+
+    cw::SteadyClock clock;
+    cw::SdlWaveOutDevice wave;
+    cw::FakeJoystick joystick;
+    cw::FakeSerialLines serial;
+    cw::FakeShellOpener shell;
+    BenchKey key;
+    bool failed = false;
+
+    cw::StationDevices devices;
+    devices.clock = &clock;
+    devices.wave = &wave;
+    devices.joystick = &joystick;
+    devices.serial = &serial;
+    devices.shell = &shell;
+    devices.downArrow = &key;
+    devices.programFolder = folder.path();
+    devices.messageBox = [&failed](QWidget*, cw::MessageKind, const QString&, const QString& text) {
+        std::fprintf(stderr, "station: %s\n", text.toLocal8Bit().constData());
+        failed = true;
+    };
+
+    cw::TCallList callList;
+    cw::Tcwpad pad(devices, &callList);
+    pad.Timer1->stop();  // the bench runs the passes itself
+    pad.show();
+    const SteadyNs openDeadline = NowNs() + 2'000'000'000;
+    while (!pad.StatData.Waveopen && !failed && NowNs() < openDeadline) QApplication::processEvents();
+    if (!pad.StatData.Waveopen) {
+        std::fprintf(stderr, "the wave device did not open\n");
+        return 1;
+    }
+    pad.activateWindow();
+    QApplication::setActiveWindow(&pad);
+    pad.MorsePad->setFocus();
+    QApplication::processEvents();
+    pad.InputStarted = true;
+    pad.StatData.BreakIn = true;
+    pad.Loop.Start();
+
+    // --- Latency ---
+    std::vector<double> latenciesMs;
+    int missed = 0;
+    PassesFor(pad, 200);
+    for (int i = 0; i < options.keyDowns; ++i) {
+        key.press();
+        const SteadyNs pressed = NowNs();
+        while (g_firstSample.load() == 0 && NowNs() - pressed < 500'000'000) pad.Loop.Pass();
+        PassesFor(pad, std::max(0.0, 60.0 - static_cast<double>(NowNs() - pressed) / 1e6));
+        const SteadyNs seen = g_keyDownSeen.load();
+        const SteadyNs first = g_firstSample.load();
+        if (seen != 0 && first != 0) {
+            latenciesMs.push_back(static_cast<double>(first - seen) / 1e6);
+        } else {
+            ++missed;
+        }
+        key.release();
+        PassesFor(pad, 60 + (i % 7));  // a silent gap of varying length
+    }
+
+    // --- Idle CPU ---
+    PassesFor(pad, 300);
+    const double processBefore = CpuSeconds(RUSAGE_SELF);
+    const double threadBefore = CpuSeconds(RUSAGE_THREAD);
+    const SteadyNs wallBefore = NowNs();
+    PassesFor(pad, options.idleSeconds * 1000);
+    const double wall = static_cast<double>(NowNs() - wallBefore) / 1e9;
+    const double processCpu = CpuSeconds(RUSAGE_SELF) - processBefore;
+    const double threadCpu = CpuSeconds(RUSAGE_THREAD) - threadBefore;
+
+    pad.StatData.Closing = true;
+    pad.Loop.Finish();
+    QApplication::processEvents();
+
+    const char* driver = SDL_GetCurrentAudioDriver();
+    std::printf("Sidetone latency: key-down seen by a keying-loop pass -> first tone sample handed to the "
+                "audio device\n");
+    std::printf("  audio driver         %s\n", driver ? driver : "(none)");
+    std::printf("  device buffer        %d frames at %d Hz = %.1f ms (requested %d)\n", g_obtainedFrames,
+                g_obtainedRate, g_obtainedRate ? 1000.0 * g_obtainedFrames / g_obtainedRate : 0.0,
+                cw::audioDeviceFrames());
+    if (latenciesMs.empty()) {
+        std::printf("  no key-down reached the device (%d missed)\n", missed);
+        return 1;
+    }
+    std::printf("  key-downs            %zu measured, %d missed\n", latenciesMs.size(), missed);
+    std::printf("  median               %.2f ms\n", Percentile(latenciesMs, 0.5));
+    std::printf("  99th percentile      %.2f ms\n", Percentile(latenciesMs, 0.99));
+    std::printf("  max                  %.2f ms\n", *std::max_element(latenciesMs.begin(), latenciesMs.end()));
+    std::printf("Idle keying loop over %.1f s (poll interval %u ms):\n", wall, pad.PollInterval);
+    std::printf("  loop thread CPU      %.2f %% of one core\n", 100.0 * threadCpu / wall);
+    std::printf("  whole process CPU    %.2f %% of one core (with the audio thread)\n", 100.0 * processCpu / wall);
+    return 0;
+}

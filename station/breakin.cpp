@@ -1,0 +1,55 @@
+// Timer1: its first tick after the wave device opened enters the keying loop; every other
+// tick is the break-in timeout that takes the station back from transmitting to receiving.
+#include "station/cwpad.h"
+
+#include "station/SettingsForm.h"
+#include "station/udpconn.h"
+
+#include <QLabel>
+#include <QMetaObject>
+#include <QSlider>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace cw {
+
+void Tcwpad::Button1Click() {
+    if (StatData.Waveopen && !InputStarted) {
+        InputStarted = true;
+        StatData.BreakIn = true;
+        // Qt never delivers a timer's tick while that timer's own handler is still running, and
+        // the loop runs for the program's life: it is entered from a posted call, so Timer1
+        // keeps ticking (the break-in timeout) while the loop lets events run.
+        QMetaObject::invokeMethod(this, &Tcwpad::RunKeyingLoop, Qt::QueuedConnection);
+        return;
+    }
+
+    if (!StatData.BreakIn) {
+        if (Connected)
+            ClearBufferedSignals(LCwData);
+        // The send command to the mail client goes out only over its link (OVConnected),
+        // which this build does not open.
+        if (UDPConn)
+            sbConnected->setEnabled(UDPConn->CommsConnected());
+        sbQRVClick();
+    }
+    sbBreakIn->setEnabled(false);
+    sbCollision->setEnabled(false);
+    Panel5->clear();
+    StatData.BreakIn = true;
+    if (SettingsForm)
+        Timer1->setInterval(SettingsForm->tbBreakIn->value());
+}
+
+void Tcwpad::RunKeyingLoop() {
+    CW_Input(StatData);
+    MorsePad->setFocus();
+}
+
+void Tcwpad::CW_Input(Stat_Data& /*Stat*/) {
+    // The loop works on StatData, the station's one keying state, which every caller passes.
+    Loop.Run();
+}
+
+} // namespace cw

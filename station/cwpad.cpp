@@ -1,0 +1,252 @@
+// The pad window's creation, its small handlers and tool buttons, and what it offers the
+// settings window and the status panel.
+#include "station/cwpad.h"
+
+#include "common/ConfigForm.h"
+#include "platform/clock.h"
+#include "platform/key_state.h"
+#include "platform/serial_lines.h"
+#include "platform/shell_opener.h"
+#include "station/SettingsForm.h"
+#include "station/StatusBar.h"
+#include "station/calllist.h"
+#include "station/engine/decoder.h"
+#include "station/udpconn.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <stdexcept>
+
+namespace cw {
+
+namespace {
+// The users' web page; SpeedButton1 opens "http://" followed by this host.
+constexpr const char* USERS_WEB_PAGE_HOST = "localhost";
+} // namespace
+
+Tcwpad::Tcwpad(const StationDevices& devices, TCallList* callList, QWidget* parent)
+    : QWidget(parent), CallList(callList), Loop(*this), devices_(devices) {
+    if (!devices_.clock || !devices_.wave || !devices_.joystick || !devices_.serial || !devices_.shell) {
+        throw std::invalid_argument(
+            "Tcwpad needs a clock, a wave device, a joystick, a serial port and a shell");
+    }
+    if (!devices_.messageBox)
+        devices_.messageBox = QtMessageBox();
+    BuildControls();
+    if (!devices_.downArrow) {
+        ownDownArrow_ = std::make_unique<KeyStateTracker>();
+        ownDownArrow_->watch(MorsePad);
+        devices_.downArrow = ownDownArrow_.get();
+    }
+    ConnectHandlers();
+    if (CallList) {
+        CallList->SetHeaderCallsign([this] { return GetCallsign(); });
+    }
+    FormCreate();
+    Timer1->start(); // enabled when the window is created
+}
+
+Tcwpad::~Tcwpad() {
+    // The windows store their settings when they hide, which they do as they are destroyed:
+    // they go before the configuration store.
+    delete UDPConn;
+    delete SettingsForm;
+    delete Status;
+    UDPConn = nullptr;
+    SettingsForm = nullptr;
+    Status = nullptr;
+    if (CallList) {
+        CallList->SetConfig(nullptr);
+        CallList->SetHeaderCallsign({});
+    }
+}
+
+void Tcwpad::ConnectHandlers() {
+    connect(Timer1, &QTimer::timeout, this, &Tcwpad::Button1Click);
+    connect(sbStatus, &QToolButton::clicked, this, &Tcwpad::sbStatusClick);
+    connect(sbSettings, &QToolButton::clicked, this, &Tcwpad::sbSettingsClick);
+    connect(sbConnect, &QToolButton::clicked, this, &Tcwpad::sbConnectClick);
+    connect(ConfigButton, &QPushButton::clicked, this, &Tcwpad::ConfigButtonClick);
+    connect(sbCallsign, &QToolButton::clicked, this, &Tcwpad::sbCallsignClick);
+    connect(SpeedButton1, &QToolButton::clicked, this, &Tcwpad::SpeedButton1Click);
+    connect(sbHelp, &QToolButton::clicked, this, &Tcwpad::AboutPanelClick);
+    connect(sbLibrary, &QToolButton::clicked, this, &Tcwpad::sbLibraryClick);
+    connect(sbQRV, &QToolButton::clicked, this, &Tcwpad::sbQRVClick);
+    connect(sbQRL, &QToolButton::clicked, this, &Tcwpad::sbQRLClick);
+    connect(sbQRX, &QToolButton::clicked, this, &Tcwpad::sbQRXClick);
+    connect(bStopPlay, &QPushButton::clicked, this, &Tcwpad::bStopPlayClick);
+}
+
+void Tcwpad::FormCreate() {
+    Initialised = false;
+    InitCwList(LCwData);
+    LCwData.Callsign.clear();
+    TxPacket = 1;
+    PollInterval = 1;
+    Connected = false;
+    OVConnected = false;
+    StopPlay = false;
+    MouseLeft = false;
+    MouseRight = false;
+    LastActivity = Now();
+    SendExtra = true;
+    StationStatus = "QRV";
+}
+
+void Tcwpad::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool Tcwpad::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel2 || watched == Flasher) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+            Panel2MouseDown(static_cast<QMouseEvent*>(event)->buttons());
+            return true;
+        }
+    }
+    if ((watched == sbChannel || watched == cbOVChannels) && event->type() == QEvent::KeyPress) {
+        int key = static_cast<QKeyEvent*>(event)->key();
+        cbOVChannelsKeyDown(key);
+        if (key == 0)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- Tool buttons -------------------------------------------------------------------------
+
+void Tcwpad::sbStatusClick() {
+    if (Status)
+        Status->show();
+}
+
+void Tcwpad::sbSettingsClick() {
+    if (SettingsForm)
+        SettingsForm->show();
+}
+
+void Tcwpad::sbConnectClick() {
+    if (UDPConn)
+        UDPConn->show();
+}
+
+void Tcwpad::ConfigButtonClick() {
+    if (Config)
+        Config->show();
+}
+
+void Tcwpad::sbCallsignClick() {
+    if (CallList)
+        CallList->show();
+}
+
+void Tcwpad::SpeedButton1Click() {
+    devices_.shell->shellOpenFile(QString("http://") + USERS_WEB_PAGE_HOST, {}, {}, 1);
+}
+
+void Tcwpad::AboutPanelClick() {
+    const QString help = QDir(ProgramFolder()).filePath("Help.htm");
+    if (QFileInfo::exists(help))
+        devices_.shell->shellOpenFile(help, {}, ProgramFolder(), 1);
+}
+
+void Tcwpad::sbLibraryClick() {
+    devices_.shell->shellOpenFile(QDir(ProgramFolder()).filePath("kesp"), {}, ProgramFolder(), 1);
+}
+
+void Tcwpad::sbQRVClick() {
+    StationStatus = "QRV";
+    sbQRV->setChecked(true);
+    SendStatusMessage(StationStatus);
+}
+
+void Tcwpad::sbQRLClick() {
+    StationStatus = "QRL";
+    sbQRL->setChecked(true);
+    SendStatusMessage(StationStatus);
+}
+
+void Tcwpad::sbQRXClick() {
+    StationStatus = "QRX";
+    sbQRX->setChecked(true);
+    SendStatusMessage(StationStatus);
+}
+
+void Tcwpad::SendStatusMessage(const QString& /*status*/) {
+    // Status records go only to the reflector; this build opens no link, so Connected stays
+    // false and there is nothing to send.
+    if (!Connected)
+        return;
+}
+
+// --- SettingsHost -------------------------------------------------------------------------
+
+TConfig& Tcwpad::ConfigStore() {
+    if (!Config)
+        throw std::logic_error("the configuration store exists from the pad's first show on");
+    return *Config;
+}
+
+void Tcwpad::ClearAVG() {
+    if (SettingsForm)
+        cw::ClearAVG(StatData, *SettingsForm);
+}
+
+void Tcwpad::CalculateAVG() {
+    if (SettingsForm)
+        cw::CalculateAVG(StatData, *SettingsForm);
+}
+
+bool Tcwpad::OpenSerialPort(int portNumber) {
+    return devices_.serial->open(portNumber);
+}
+
+void Tcwpad::CloseSerialPort() {
+    if (devices_.serial->isOpen())
+        devices_.serial->close();
+}
+
+bool Tcwpad::SetSerialRTS(bool raised) {
+    return devices_.serial->setRTS(raised);
+}
+
+std::uint32_t Tcwpad::TimeGetTime() const {
+    return devices_.clock->now();
+}
+
+// --- Helpers ------------------------------------------------------------------------------
+
+QString Tcwpad::ConfigPath() const {
+    return QDir(ProgramFolder()).filePath(CW_CONFIG_FILENAME);
+}
+
+QDateTime Tcwpad::Now() const {
+    return devices_.now ? devices_.now() : QDateTime::currentDateTime();
+}
+
+void Tcwpad::ShowMessage(MessageKind kind, const QString& caption, const QString& text) {
+    devices_.messageBox(this, kind, caption, text);
+}
+
+void Tcwpad::EnableTimer1(bool on) {
+    if (!on) {
+        Timer1->stop();
+    } else if (!Timer1->isActive()) {
+        Timer1->start();
+    }
+}
+
+} // namespace cw

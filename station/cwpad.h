@@ -1,0 +1,269 @@
+// Tcwpad: the station's main window (the pad window) and the spine of the station. It holds
+// the program-wide keying state, the receive ring and the outgoing record, runs the first-show
+// start-up, hands over to the keying loop, and shuts down in two passes: a close request while
+// the wave device is open only asks the keying loop to end; the device's close notice closes
+// the window again, and that close stores the configuration.
+//
+// Its methods are split by job over several files: cwpad.cpp (creation, small handlers, the
+// host interface of the settings window), cwpad_layout.cpp (the controls), cwpad_startup.cpp
+// (first show), cwpad_shutdown.cpp (close and the wave device's notices), key_inputs.cpp (lamp,
+// mouse key, RTS), keying_loop.cpp (the loop), pad_output.cpp (text into the pad) and
+// playback.cpp (received keying played back).
+//
+// Window thread only.
+#pragma once
+
+#include "common/cwconst.h"
+#include "station/SettingsHost.h"
+#include "station/engine/ring.h"
+#include "station/keying_loop.h"
+#include "station/pcm.h"
+#include "station/station_devices.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QButtonGroup;
+class QComboBox;
+class QFileDialog;
+class QFontDialog;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPrintDialog;
+class QPrinter;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTextEdit;
+class QTimer;
+class QToolButton;
+
+namespace cw {
+
+class KeyStateTracker;
+class TCallList;
+class TConfig;
+class TSettingsForm;
+class TStatus;
+class TUDPConn;
+
+class Tcwpad : public QWidget, public SettingsHost {
+    Q_OBJECT
+public:
+    // Creates the window and its controls and runs FormCreate. callList is the station list the
+    // program entry created (it must outlive the window).
+    Tcwpad(const StationDevices& devices, TCallList* callList, QWidget* parent = nullptr);
+    ~Tcwpad() override;
+
+    // --- Controls -------------------------------------------------------------------------
+    QFrame* Panel1;
+    QFrame* Panel2;
+    QFrame* Flasher;
+    QToolButton* sbConnect;
+    QToolButton* sbCallsign;
+    QToolButton* SpeedButton1;
+    QToolButton* sbOpenFile;
+    QToolButton* sbPrint;
+    QToolButton* sbFont;
+    QToolButton* sbSettings;
+    QToolButton* sbStatus;
+    QToolButton* sbHelp;
+    QToolButton* sbLibrary;
+    QToolButton* sbQRV;
+    QToolButton* sbQRL;
+    QToolButton* sbQRX;
+    QPushButton* ConfigButton;
+    QLineEdit* eComment;
+    QTextEdit* MorsePad;
+    QFrame* Panel3;
+    QLabel* lMorselib;
+    QProgressBar* pProgress;
+    QPushButton* bSend;
+    QPushButton* bClearOV;
+    QPushButton* bStopPlay;
+    QSpinBox* sbChannel;
+    QComboBox* cbOVChannels;
+    QFrame* Panel4;
+    QToolButton* sbBreakIn;
+    QToolButton* sbConnected;
+    QToolButton* sbCollision;
+    QLabel* Panel5;
+    QFontDialog* FontDialog1;
+    QPrintDialog* PrintDialog1;
+    QFileDialog* dFileOpen;
+    QTimer* Timer1;  // break-in timer; its first tick after the wave device opened enters the loop
+    QTimer* Timer2;  // keep-alive of the reflector link
+
+    // --- Windows ----------------------------------------------------------------------------
+    TCallList* CallList;                  // created by the program entry
+    TConfig* Config = nullptr;            // these four from the first show on
+    TSettingsForm* SettingsForm = nullptr;
+    TStatus* Status = nullptr;
+    TUDPConn* UDPConn = nullptr;
+
+    // --- Program-wide state -----------------------------------------------------------------
+    Stat_Data StatData;
+    LLCwData LCwData;
+    TCwData TxCwData{};
+    bool FirstShow = true;     // the first-show start-up has not run yet
+    bool InputStarted = false; // the keying loop has been entered
+
+    // --- Fields -----------------------------------------------------------------------------
+    QString LastCallsign;
+    bool SpaceDue = false;
+    bool Initialised = false;
+    Morse_Library MorseLib{};
+    std::uint32_t StartTime = 0;
+    std::uint16_t RxBacklog = 0;
+    bool SendExtra = false;
+    bool MouseLeft = false;
+    bool MouseRight = false;
+    QDateTime LastActivity;
+    bool StopPlay = false;
+    std::uint16_t AudioMethod = RESET_AUDIO;
+    bool Connected = false;
+    bool OVConnected = false;
+    bool SerialOpen = false;
+    std::uint32_t TxPacket = 0;
+    std::uint16_t PollInterval = 1;
+    QString StationStatus;
+
+    // The sound: tone table, the two buffers and their headers, and UseBufferA (which of the
+    // two is written next).
+    PcmUnit Pcm;
+    // The keying loop's own state (one run for the program's life).
+    KeyingLoop Loop;
+
+    // --- Start-up and shut-down (cwpad.cpp, cwpad_startup.cpp, cwpad_shutdown.cpp) ----------
+    void FormCreate();
+    void FormShow();
+    // Timer1: enters the keying loop on the first tick after the device opened, otherwise the
+    // break-in timeout.
+    void Button1Click();
+    // True when the close may go ahead.
+    bool FormCloseQuery();
+    void FormClose();
+    void LoadLibraryPath();
+    void StoreLibraryPath();
+    QString GetCallsign() const { return LastCallsign; }
+    // Reads the library file named by lMorselib into MorseLib: 0 or an I/O error number.
+    int ReadMorseLibrary();
+    // The wave device's notices.
+    void WaveOutOpened();
+    void WaveOutDone(WaveHeader* header);
+    void WaveOutClosed();
+
+    // --- Tool buttons -----------------------------------------------------------------------
+    void sbStatusClick();
+    void sbSettingsClick();
+    void sbConnectClick();
+    void ConfigButtonClick();
+    void sbCallsignClick();
+    void SpeedButton1Click();
+    void AboutPanelClick();
+    void sbLibraryClick();
+    void sbQRVClick();
+    void sbQRLClick();
+    void sbQRXClick();
+    // Sends the status record while linked to the reflector; outside a link it does nothing.
+    void SendStatusMessage(const QString& status);
+
+    // --- Keying (key_inputs.cpp, keying_loop.cpp) -------------------------------------------
+    // Runs the keying loop until closing; returns once the wave device's close was asked for.
+    void CW_Input(Stat_Data& Stat);
+    // Flasher takes the colour ($00BBGGRR), then pending window events run.
+    void LightON(std::int32_t colour);
+    void LightOFF();
+    // Mouse down and up on Panel2 or Flasher: which buttons are held now.
+    void Panel2MouseDown(Qt::MouseButtons held);
+    // Key down on the channel controls: the Down arrow never changes a channel.
+    void cbOVChannelsKeyDown(int& key);
+    // RTS of the serial key port at its keyed or idle level (only while the port is open).
+    void SetRTSKeyed();
+    void SetRTSIdle();
+    // The keyboard key counts only while this window is active and the pad has the focus.
+    bool PadKeyFocused() const;
+    bool DownArrowHeld() const;
+
+    // --- Pad output (pad_output.cpp) --------------------------------------------------------
+    void TX_ShowInput(Stat_Data& Stat);
+    void CheckCallsign(const QString& Call);
+    void ShowText(const QString& Text);
+    // The own call sign: the connect window's cbCallSign.
+    QString OwnCallsign() const;
+    // Erases the pad's last word (trailing blanks and the word); SpaceDue follows.
+    void EraseLastWord();
+
+    // --- Playback (playback.cpp) ------------------------------------------------------------
+    void IncomingSignal(LLCwData& ring);
+    void SoundSignal(TCwData& R);
+    void ClearBufferedSignals(LLCwData& ring);
+    void InitProgress(int minimum, int maximum);
+    void UpdateProgress(int value);
+    void IncProgress(std::uint16_t n);
+    std::uint16_t GetProgressLevel() const { return RxBacklog; }
+    void bStopPlayClick();
+
+    // --- SettingsHost -----------------------------------------------------------------------
+    TConfig& ConfigStore() override;
+    TSettingsForm* SettingsWindow() override { return SettingsForm; }
+    TStatus* StatusPanel() override { return Status; }
+    void ClearAVG() override;
+    void CalculateAVG() override;
+    bool IsSerialOpen() const override { return SerialOpen; }
+    void SetSerialOpen(bool open) override { SerialOpen = open; }
+    void SetPollInterval(std::uint16_t ms) override { PollInterval = ms; }
+    void SetAudioMethod(std::uint16_t method) override { AudioMethod = method; }
+    bool OpenSerialPort(int portNumber) override;
+    void CloseSerialPort() override;
+    bool SetSerialRTS(bool raised) override;
+    std::uint32_t TimeGetTime() const override;
+
+    // --- Devices and helpers ----------------------------------------------------------------
+    const StationDevices& Devices() const { return devices_; }
+    QString ProgramFolder() const { return devices_.programFolder; }
+    QString ConfigPath() const;
+    QDateTime Now() const;
+    void ShowMessage(MessageKind kind, const QString& caption, const QString& text);
+    // Timer1 on or off as the break-in logic wants it: enabling a running timer leaves it
+    // running (its interval is not restarted); enabling a stopped one starts it anew.
+    void EnableTimer1(bool on);
+    // The status panel's transmit pitch and volume with its rebuild flags, for CopyTone.
+    ToneRebuild TransmitToneRebuild();
+    std::uint16_t TransmitPitch() const;
+    std::uint16_t TransmitVolume() const;
+
+signals:
+    // The accepted close has stored everything: the program may end.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    QWidget* BuildToolBar();
+    QWidget* BuildStatusBar();
+    void ConnectHandlers();
+    void ApplyDefaultSettings();
+    void LoadStoredSettings(QStringList& failures);
+    void ReportConfigFailures(QStringList& failures);
+    void OpenStoredSerialKey();
+    WaveOutNotices WaveNotices();
+    void TakeCommandLineHost();
+    void RunKeyingLoop();
+
+    StationDevices devices_;
+    std::unique_ptr<KeyStateTracker> ownDownArrow_;
+    std::unique_ptr<QPrinter> printer_;
+};
+
+}  // namespace cw

@@ -1,0 +1,291 @@
+#include "station/keying_loop.h"
+
+#include "common/mmerrmsg.h"
+#include "platform/clock.h"
+#include "platform/serial_lines.h"
+#include "platform/wave_out.h"
+#include "station/SettingsForm.h"
+#include "station/StatusBar.h"
+#include "station/cwpad.h"
+#include "station/engine/decoder.h"
+#include "station/udpconn.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+
+#include <exception>
+
+namespace cw {
+
+namespace {
+
+const QString APP_CAPTION = "Dalvo";
+
+} // namespace
+
+bool KeyingLoop::Start() {
+    Stat_Data& stat = pad_.StatData;
+    TSettingsForm& settings = *pad_.SettingsForm;
+
+    pad_.EnableTimer1(true);
+    pad_.Pcm.UseBufferA = true;
+    pad_.Status->RebuildTone2 = true;
+
+    stat.k_off = 0;
+    stat.k_on = 0;
+    stat.b_off = 0;
+    PassResult = 0;
+    stat.Sending = false;
+    stat.sent = false;
+    stat.num = 0;
+    pad_.SpaceDue = false;
+    Keyed = false;
+
+    stat.Inter_idx = 1;
+    stat.Dit_idx = 1;
+    stat.Dah_idx = 1;
+    stat.Char_idx = 1;
+    stat.FileSym = symstr{};
+    stat.InputSym = symstr{};
+
+    pad_.StartTime = pad_.TimeGetTime();
+    stat.ditvar = 1;
+    stat.spcvar = 1;
+    DitMemory = false;
+    DahMemory = false;
+    Joystick.wButtons = 0;
+
+    if (!stat.Closing) {
+        stat.Count = 0;
+        stat.k_off = static_cast<std::int32_t>(pad_.StartTime);
+        stat.Sending = false;
+        stat.time_a.fill(0);
+        CalculateAVG(stat, settings);
+        stat.SendDit = false;
+        stat.SendDah = true;
+    }
+    if (pad_.SerialOpen)
+        pad_.SetRTSIdle();
+    return !stat.Closing;
+}
+
+void KeyingLoop::Run() {
+    if (Start()) {
+        do {
+            Pass();
+        } while (!pad_.StatData.Closing);
+    }
+    Finish();
+}
+
+void KeyingLoop::Pass() {
+    try {
+        PassSteps();
+    } catch (const std::exception& e) {
+        pad_.StatData.Closing = true;
+        pad_.ShowMessage(MessageKind::Warning, APP_CAPTION,
+                         QString("The keying stopped after an internal error: %1").arg(e.what()));
+        pad_.close();
+    }
+}
+
+void KeyingLoop::PassSteps() {
+    Stat_Data& stat = pad_.StatData;
+    TSettingsForm& settings = *pad_.SettingsForm;
+    TStatus& status = *pad_.Status;
+
+    if (!settings.cbDitMemory->isChecked()) {
+        DitMemory = false;
+        DahMemory = false;
+    }
+    if (status.RebuildTone || status.RebuildTone2) {
+        MakeTone(pad_.Pcm.Tone, pad_.TransmitPitch(), pad_.TransmitVolume());
+        status.RebuildTone = false;
+        status.RebuildTone2 = false;
+    }
+    PassTime = pad_.TimeGetTime();
+    PassResult = 0;
+
+    KeyInput();
+    HandlePassResult();
+    CharacterAndWordEnd();
+    CalculateWPM(stat, pad_.TimeGetTime(), pad_.StartTime, settings);
+
+    QCoreApplication::processEvents();
+    pad_.Devices().clock->sleep(pad_.PollInterval);
+
+    if (pad_.UDPConn && !pad_.UDPConn->IncomingBusy) {
+        pad_.UDPConn->IncomingBusy = true;
+        try {
+            pad_.IncomingSignal(pad_.LCwData);
+        } catch (...) {
+            pad_.UDPConn->IncomingBusy = false;
+            throw;
+        }
+        pad_.UDPConn->IncomingBusy = false;
+    }
+}
+
+bool KeyingLoop::StraightKeyDown() {
+    const TSettingsForm& settings = *pad_.SettingsForm;
+    if (Joystick.wButtons == 1)
+        return true; // button 1 alone
+    if (settings.rbComport->isChecked() && pad_.Devices().serial->dsr())
+        return true;
+    return pad_.MouseLeft || pad_.MouseRight;
+}
+
+void KeyingLoop::KeyInput() {
+    const TSettingsForm& settings = *pad_.SettingsForm;
+    const bool paddleSource =
+        settings.rbJoystick->isChecked() || settings.rbComport->isChecked() || settings.rbMouse->isChecked();
+
+    if (settings.rbManual->isChecked() && paddleSource) {
+        if (settings.rbJoystick->isChecked())
+            PassResult = pad_.Devices().joystick->readJoystick(Joystick);
+        if (StraightKeyDown()) {
+            Keyed = true;
+            PassResult = StartTone();
+        } else if (PassResult == 0) {
+            StopTone();
+        }
+    } else if (settings.rbIambic->isChecked() && paddleSource) {
+        // The paddles need the iambic keyer, which this build does not have: they key nothing,
+        // and the rest of the pass (character ends, playback, events) runs as usual.
+    } else if (settings.rbKeyboard->isChecked() && pad_.PadKeyFocused()) {
+        if (pad_.DownArrowHeld()) {
+            Keyed = true;
+            PassResult = StartTone();
+        } else {
+            StopTone();
+        }
+    }
+}
+
+void KeyingLoop::HandlePassResult() {
+    if (PassResult == 0)
+        return;
+    TSettingsForm& settings = *pad_.SettingsForm;
+    if (PassResult == JOYERR_UNPLUGGED) {
+        pad_.ShowMessage(MessageKind::Information, APP_CAPTION, "Morse Key (Joystick) Unplugged");
+        settings.rbKeyboard->setChecked(true);
+    } else if (PassResult == JOYERR_PARMS || PassResult == JOYERR_NOCANDO) {
+        pad_.ShowMessage(MessageKind::Information, APP_CAPTION,
+                         "Joystick port not configured, Use DOWN arrow key for Morse");
+        settings.rbKeyboard->setChecked(true);
+    } else {
+        pad_.ShowMessage(MessageKind::Warning, APP_CAPTION,
+                         MultimediaErrorText(static_cast<std::uint16_t>(PassResult)));
+        pad_.StatData.Closing = true;
+        pad_.close();
+    }
+}
+
+void KeyingLoop::ClearTimingList() {
+    pad_.StatData.num = 0;
+    pad_.StatData.time_a.fill(0);
+}
+
+void KeyingLoop::CharacterAndWordEnd() {
+    Stat_Data& stat = pad_.StatData;
+    TSettingsForm& settings = *pad_.SettingsForm;
+    const auto passTime = static_cast<std::int32_t>(PassTime);
+
+    if (stat.sent && !stat.Sending) {
+        if (passTime >= stat.k_off + static_cast<std::int32_t>(stat.MaxInter)) {
+            pad_.TX_ShowInput(stat);
+            pad_.SpaceDue = false;
+            stat.sent = false;
+            ClearTimingList();
+            CalculateAVG(stat, settings);
+            pad_.LastActivity = pad_.Now();
+            if (settings.rbManualSend->isChecked() && pad_.OVConnected)
+                pad_.bSend->setEnabled(true);
+        }
+    } else if (!stat.sent && Keyed && !pad_.SpaceDue &&
+               passTime >= stat.k_off + static_cast<std::int32_t>(stat.MaxChar)) {
+        pad_.SpaceDue = true;
+        pad_.SendExtra = true;
+        ClearTimingList();
+        CalculateAVG(stat, settings);
+        // The word-end command to the mail client goes out only over its link (OVConnected),
+        // which this build does not open.
+    }
+}
+
+void KeyingLoop::AppendTiming(std::int32_t value) {
+    Stat_Data& stat = pad_.StatData;
+    stat.time_a[stat.num] = value;
+    if (stat.num < TX_ARRAY_SZ)
+        ++stat.num;
+}
+
+int KeyingLoop::StartTone() {
+    Stat_Data& stat = pad_.StatData;
+    const TSettingsForm& settings = *pad_.SettingsForm;
+    if (stat.Sending)
+        return 0;
+
+    if (settings.cbFlashingLight->isChecked())
+        pad_.LightON(LITE_ON);
+    if (pad_.SerialOpen)
+        pad_.SetRTSKeyed();
+    pad_.sbBreakIn->setEnabled(true);
+    stat.BreakIn = false;
+    pad_.SendStatusMessage("TXing");
+    pad_.EnableTimer1(false);
+
+    stat.Sending = true;
+    stat.sent = true;
+    stat.k_on = static_cast<std::int32_t>(pad_.TimeGetTime());
+    stat.t_off = stat.k_off - stat.k_on;
+    AppendTiming(stat.t_off);
+
+    if (!settings.cbAudio->isChecked())
+        return 0;
+    return pad_.Pcm.WriteLoopedTone(pad_.TransmitToneRebuild());
+}
+
+void KeyingLoop::StopTone() {
+    Stat_Data& stat = pad_.StatData;
+    if (stat.Sending) {
+        pad_.EnableTimer1(true);
+        stat.Sending = false;
+        stat.k_off = static_cast<std::int32_t>(pad_.TimeGetTime());
+        stat.t_on = stat.k_off - stat.k_on;
+        AppendTiming(stat.t_on);
+        pad_.LightOFF();
+        if (pad_.SerialOpen)
+            pad_.SetRTSIdle();
+    }
+    WaveOutDevice* device = pad_.Pcm.WaveOut();
+    if (device && (pad_.Pcm.LastWrittenHeader().dwFlags.load() & WHDR_INQUEUE)) {
+        if (pad_.AudioMethod == LOOP_AUDIO) {
+            device->breakLoop();
+        } else {
+            device->reset();
+        }
+    }
+}
+
+void KeyingLoop::Finish() {
+    WaveOutDevice* device = pad_.Pcm.WaveOut();
+    if (device && device->isOpen()) {
+        if (device->close() == 0)
+            return;
+        // A close refused while a buffer is queued: stop all output and try once more.
+        device->reset();
+        if (device->close() == 0)
+            return;
+    }
+    // No close notice will come: finish the shut-down as it would, once this call has returned.
+    QMetaObject::invokeMethod(&pad_, &Tcwpad::WaveOutClosed, Qt::QueuedConnection);
+}
+
+} // namespace cw

@@ -1,0 +1,184 @@
+// The pad output: header lines when the speaker changes, the operator's decoded characters with
+// the HH erase and the BT / AR line ends, received text, and the outgoing record filled for each
+// keyed character.
+#include "station/pad_output.h"
+
+#include "common/textfield.h"
+#include "station/SettingsForm.h"
+#include "station/StatusBar.h"
+#include "station/calllist.h"
+#include "station/cwpad.h"
+#include "station/engine/decoder.h"
+#include "station/engine/padtext.h"
+#include "station/udpconn.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSlider>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include <string>
+
+namespace cw {
+
+namespace {
+// A speaker silent for longer than this gets a new header line even with the same call sign.
+constexpr qint64 HEADER_REPEAT_MS = 2 * 60 * 1000;
+} // namespace
+
+// --- Pad operations -----------------------------------------------------------------------
+
+QString FromRecordText(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string ToRecordText(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+void PadCaretToEnd(QTextEdit* pad) {
+    QTextCursor c = pad->textCursor();
+    c.movePosition(QTextCursor::End);
+    pad->setTextCursor(c);
+}
+
+void PadInsertColoured(QTextEdit* pad, const QString& text, const QColor& colour) {
+    PadCaretToEnd(pad);
+    QTextCursor c = pad->textCursor();
+    QTextCharFormat format = c.charFormat();
+    format.setForeground(colour);
+    c.insertText(text, format);
+    pad->setTextCursor(c);
+}
+
+void PadInsert(QTextEdit* pad, const QString& text) {
+    PadCaretToEnd(pad);
+    QTextCursor c = pad->textCursor();
+    c.insertText(text);
+    pad->setTextCursor(c);
+}
+
+void PadAppendEmptyLine(QTextEdit* pad) {
+    PadCaretToEnd(pad);
+    QTextCursor c = pad->textCursor();
+    c.insertBlock();
+    pad->setTextCursor(c);
+}
+
+bool PadIsEmpty(const QTextEdit* pad) {
+    return pad->document()->isEmpty();
+}
+
+void PadDeleteLastCharacter(QTextEdit* pad) {
+    const QString text = pad->toPlainText();
+    if (!text.isEmpty() && text.back() != QLatin1Char('\t')) {
+        QTextCursor c = pad->textCursor();
+        c.movePosition(QTextCursor::End);
+        c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        pad->setTextCursor(c);
+    }
+    PadCaretToEnd(pad);
+}
+
+void PadEraseLastWord(QTextEdit* pad) {
+    const std::string text = ToRecordText(pad->toPlainText());
+    const std::size_t start = EraseLastWordStart(text);
+    if (start < text.size()) {
+        QTextCursor c = pad->textCursor();
+        c.setPosition(static_cast<int>(start));
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        pad->setTextCursor(c);
+    }
+    PadCaretToEnd(pad);
+}
+
+// --- Tcwpad -------------------------------------------------------------------------------
+
+QString Tcwpad::OwnCallsign() const {
+    return UDPConn ? UDPConn->cbCallSign->currentText() : QString();
+}
+
+void Tcwpad::EraseLastWord() {
+    PadEraseLastWord(MorsePad);
+    SpaceDue = true;
+}
+
+void Tcwpad::CheckCallsign(const QString& Call) {
+    const QDateTime now = Now();
+    if (Call == LastCallsign && LastActivity.msecsTo(now) <= HEADER_REPEAT_MS)
+        return;
+
+    LastCallsign = Call;
+    PadInsertColoured(MorsePad, QString(QChar(LF)) + now.toString("hh:mm"), Qt::blue);
+    PadInsertColoured(MorsePad, "  DE  " + Call, Qt::red);
+    PadInsertColoured(MorsePad, QString(":") + QChar(TAB), Qt::black);
+    LastActivity = now;
+    if (CallList)
+        CallList->ShowUser();
+}
+
+void Tcwpad::TX_ShowInput(Stat_Data& Stat) {
+    if (Stat.Closing)
+        return;
+    TranslateSymbolAVG(static_cast<std::uint16_t>(SettingsForm->tbAverage->value()), Stat, Stat.InputSym,
+                       MorseLib, Stat.time_a, TxCwData);
+    std::string symbol = getShort(Stat.InputSym);
+    const QString own = OwnCallsign();
+
+    if (SettingsForm->cbTranslateMorse->isChecked()) {
+        if (ToRecordText(LastCallsign) != readZText(TxCwData.Callsign))
+            SendExtra = true;
+        CheckCallsign(own);
+        if (ConfirmSubWord(symbol, ERASE_WORD_LIST)) {
+            if (PadIsEmpty(MorsePad))
+                return;
+            EraseLastWord();
+        } else if (ConfirmSubWord(symbol, NEW_LINE_WORD_LIST)) {
+            PadInsert(MorsePad, FromRecordText(symbol));
+            PadAppendEmptyLine(MorsePad);
+        } else {
+            if (SpaceDue)
+                symbol = (" " + symbol).substr(0, SYMSTR_SZ);
+            PadInsertColoured(MorsePad, FromRecordText(symbol), Qt::black);
+            Status->UpdateTime(StartTime);
+        }
+    } else {
+        CheckCallsign(own);
+        if (SpaceDue)
+            symbol = (" " + symbol).substr(0, SYMSTR_SZ);
+    }
+    setShort(Stat.InputSym, symbol);
+
+    if (symbol != " ")
+        ++Stat.Count;
+    Status->count->setText(QString::number(Stat.Count));
+
+    TxCwData.Timed = false;
+    TxCwData.Tone = Status->Tone->value();
+    TxCwData.Colour = LITE_ON;
+    writeZText(TxCwData.Callsign, ToRecordText(own));
+    ++TxPacket;
+    TxCwData.Packet = TxPacket;
+    // The record's text and its copies go out only over a link (Connected or OVConnected);
+    // this build opens none, so the record stays built and nothing is sent.
+}
+
+void Tcwpad::ShowText(const QString& Text) {
+    if (Text == QString(QChar(BKSPC))) {
+        SpaceDue = true;
+        PadDeleteLastCharacter(MorsePad);
+    } else if (Text == QString(QChar(CR))) {
+        // A carriage return alone shows nothing.
+    } else if (ConfirmSubWord(ToRecordText(Text), ERASE_WORD_LIST)) {
+        if (!PadIsEmpty(MorsePad))
+            EraseLastWord();
+    } else {
+        PadInsert(MorsePad, Text);
+    }
+}
+
+} // namespace cw

@@ -1,0 +1,206 @@
+// The window side of the receive ring: playing received keying back as tone and light at the
+// user's incoming pitch and speed, sounding text-only records as Morse, the silent drain at the
+// end of the user's own transmission, the backlog bar and the Stop button.
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "platform/clock.h"
+#include "station/SettingsForm.h"
+#include "station/StatusBar.h"
+#include "station/cwpad.h"
+#include "station/engine/lookup.h"
+#include "station/engine/padtext.h"
+#include "station/pad_output.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QSlider>
+#include <QTextEdit>
+
+#include <cstdlib>
+#include <string>
+
+namespace cw {
+
+namespace {
+
+constexpr std::int32_t LONGEST_LEADING_SPACE_MS = 1000;
+constexpr unsigned MARK_WAIT_SLEEP_MS = 2;
+constexpr unsigned SPACE_WAIT_SLEEP_MS = 1;
+constexpr unsigned BETWEEN_RECORDS_MS = 5;
+constexpr unsigned BETWEEN_DRAINED_RECORDS_MS = 1;
+
+// A record's text up to its terminating zero, at most 128 characters.
+std::string RecordText(const TCwData& r) {
+    return readZText(r.MorseText).substr(0, SYMSTR_SZ);
+}
+
+// a is before b on the wrapping 32-bit millisecond clock.
+bool ClockBefore(std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::int32_t>(a - b) < 0;
+}
+
+} // namespace
+
+void Tcwpad::InitProgress(int minimum, int maximum) {
+    // An empty range would turn the bar into a busy indicator; it shows as an empty bar.
+    pProgress->setRange(minimum, maximum > minimum ? maximum : minimum + 1);
+    UpdateProgress(RxBacklog);
+}
+
+void Tcwpad::UpdateProgress(int value) {
+    pProgress->setValue(qBound(pProgress->minimum(), value, pProgress->maximum()));
+}
+
+void Tcwpad::IncProgress(std::uint16_t n) {
+    RxBacklog = static_cast<std::uint16_t>(RxBacklog + n);
+}
+
+void Tcwpad::bStopPlayClick() {
+    StopPlay = true;
+}
+
+void Tcwpad::IncomingSignal(LLCwData& ring) {
+    TSettingsForm& settings = *SettingsForm;
+    const auto rxTone = [this, &settings] {
+        MakeTone(Pcm.Tone, static_cast<std::uint16_t>(settings.tbRxTone->value()), TransmitVolume());
+    };
+
+    while (CurrentCwReady(ring) && StatData.BreakIn && !StopPlay) {
+        TCwData& R = *CurrentCwData(ring);
+        CheckCallsign(FromRecordText(readZText(R.Callsign)));
+
+        const std::string text = RecordText(R);
+        if (settings.cbIncomingText->isChecked() && R.Morse[0] == 0 && !text.empty()) {
+            const auto wpm = static_cast<std::uint16_t>(settings.tbTranslationSpeed->value());
+            for (const char c : text) {
+                if (StopPlay)
+                    break;
+                R.Morse.fill(0);
+                if (c == ' ' || c == CR) {
+                    R.MorseIdx = 1;
+                    R.Morse[0] = static_cast<std::int32_t>(Round(60.0L / wpm / 50 * -3000));
+                    SoundSignal(R);
+                } else {
+                    Library_Data definition{};
+                    if (GetMorseData(std::string_view(&c, 1), MorseLib, definition) > 0) {
+                        rxTone();
+                        R.MorseIdx = Build_Symbol(R.Morse, definition, wpm);
+                        SoundSignal(R);
+                    }
+                }
+                ShowText(FromRecordText(std::string(1, c)));
+                LastActivity = Now();
+            }
+            R.MorseText.fill(0);
+        } else if (R.Morse[0] != 0) {
+            rxTone();
+            SoundSignal(R);
+            LastActivity = Now();
+        }
+
+        const std::string shown = RecordText(R);
+        if (settings.rbAutoTranslation->isChecked() && !shown.empty())
+            ShowText(FromRecordText(shown));
+
+        if (RxBacklog > 0)
+            --RxBacklog;
+        UpdateProgress(RxBacklog);
+        NextCwData(ring);
+        devices_.clock->sleep(BETWEEN_RECORDS_MS);
+    }
+
+    while (CurrentCwReady(ring) && StopPlay) {
+        if (RxBacklog > 0)
+            --RxBacklog;
+        UpdateProgress(RxBacklog);
+        NextCwData(ring);
+    }
+    Status->RebuildTone = true;
+}
+
+void Tcwpad::SoundSignal(TCwData& R) {
+    const TSettingsForm& settings = *SettingsForm;
+    Clock& clock = *devices_.clock;
+    if (R.Morse[0] < -LONGEST_LEADING_SPACE_MS)
+        R.Morse[0] = -LONGEST_LEADING_SPACE_MS;
+
+    const bool light = settings.cbRxFlashingLight->isChecked();
+    const bool audio = settings.cbRxAudio->isChecked();
+    const std::int64_t speed = settings.tbRxSpeed->value();
+
+    if ((light || audio) && R.Morse[0] != 0) {
+        for (int i = 0; i <= R.MorseIdx && i <= TX_ARRAY_SZ && R.Morse[i] != 0 && StatData.BreakIn; ++i) {
+            const std::int64_t v = R.Morse[i];
+            const std::uint32_t t0 = clock.now();
+            const auto d =
+                static_cast<std::int64_t>(Round(static_cast<long double>(std::llabs(v) * speed) / 100));
+            const std::uint32_t end = t0 + static_cast<std::uint32_t>(d);
+            if (v > 0) {
+                if (light)
+                    LightON(R.Colour);
+                if (SerialOpen)
+                    SetRTSKeyed();
+                if (audio)
+                    Pcm.WriteShapedElement(d);
+                while (!ClockBefore(end, clock.now()) && StatData.BreakIn) {
+                    clock.sleep(MARK_WAIT_SLEEP_MS);
+                    QCoreApplication::processEvents();
+                }
+                if (light)
+                    LightOFF();
+                if (SerialOpen)
+                    SetRTSIdle();
+            } else {
+                while (ClockBefore(clock.now(), end) && StatData.BreakIn) {
+                    clock.sleep(SPACE_WAIT_SLEEP_MS);
+                    QCoreApplication::processEvents();
+                }
+            }
+        }
+    }
+    if (SerialOpen)
+        SetRTSIdle();
+}
+
+void Tcwpad::ClearBufferedSignals(LLCwData& ring) {
+    const TSettingsForm& settings = *SettingsForm;
+    while (CurrentCwReady(ring) && !StopPlay) {
+        TCwData& R = *CurrentCwData(ring);
+        MakeTone(Pcm.Tone, static_cast<std::uint16_t>(settings.tbRxTone->value()), TransmitVolume());
+        const std::string t = RecordText(R);
+        if (settings.rbAutoTranslation->isChecked() && !t.empty()) {
+            PadCaretToEnd(MorsePad);
+            CheckCallsign(FromRecordText(readZText(R.Callsign)));
+            if (t == std::string(1, BKSPC)) {
+                SpaceDue = true;
+                PadDeleteLastCharacter(MorsePad);
+            } else if (t == std::string(1, CR)) {
+                PadInsert(MorsePad, QString(QChar(LF)));
+            } else if (ConfirmSubWord(t, ERASE_WORD_LIST)) {
+                // On an empty pad the erase word ends the drain: it and the records behind it
+                // wait for the playback.
+                if (PadIsEmpty(MorsePad))
+                    return;
+                EraseLastWord();
+            } else {
+                PadInsert(MorsePad, FromRecordText(t));
+            }
+        }
+        if (RxBacklog > 0)
+            --RxBacklog;
+        UpdateProgress(RxBacklog);
+        NextCwData(ring);
+        devices_.clock->sleep(BETWEEN_DRAINED_RECORDS_MS);
+    }
+
+    while (CurrentCwReady(ring) && StopPlay) {
+        if (RxBacklog > 0)
+            --RxBacklog;
+        UpdateProgress(RxBacklog);
+        NextCwData(ring);
+    }
+    Status->RebuildTone = true;
+}
+
+} // namespace cw

@@ -1,0 +1,35 @@
+// What the station's main window is handed from outside: the platform devices it keys, sounds
+// and opens files through, the message-box function, the wall clock, the program folder and the
+// command line. main() hands the real ones; tests hand fakes. Window thread only.
+#pragma once
+
+#include "station/message_box.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace cw {
+
+class Clock;
+class Joystick;
+class KeyState;
+class SerialLines;
+class ShellOpener;
+class WaveOutDevice;
+
+struct StationDevices {
+    Clock* clock = nullptr;           // the 32-bit millisecond clock and the loop's sleep
+    WaveOutDevice* wave = nullptr;    // sidetone and playback output
+    Joystick* joystick = nullptr;     // joystick 1
+    SerialLines* serial = nullptr;    // the serial key port (DSR key, RTS sounder)
+    ShellOpener* shell = nullptr;     // help page, library editor, web page
+    KeyState* downArrow = nullptr;    // nullptr: the pad tracks the Down arrow on its own pad
+    MessageBoxFn messageBox;          // empty: real Qt message boxes
+    std::function<QDateTime()> now;   // local date and time; empty: the system's
+    QString programFolder;            // MORSE.LIB, DALVO.CFG, Help.htm and kesp live here
+    QString commandLineHost;          // first command-line argument, or empty
+};
+
+}  // namespace cw

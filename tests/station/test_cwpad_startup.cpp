@@ -1,0 +1,313 @@
+// The pad window's first show, its tool buttons and the two-pass shut-down, on a temporary
+// program folder with fake devices.
+#include "pad_fixture.h"
+
+#include "common/mmerrmsg.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTextStream>
+#include <QToolButton>
+
+#include <stdexcept>
+
+using namespace pad_testing;
+
+namespace {
+
+void WriteConfig(const QString& path, const QStringList& lines) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write((lines.join("\r\n") + "\r\n").toLatin1());
+}
+
+QString ReadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(f.readAll());
+}
+
+// Ends a station whose loop never ran: the first Timer1 tick enters the loop, which sees
+// Closing at once and closes the device; its close notice closes the window.
+void CloseWithoutKeying(PadStation& s) {
+    s.pad->close();
+    s.pad->Button1Click();
+    QApplication::processEvents();  // the posted loop entry runs and closes the device
+    s.wave.deliverNotices();
+}
+
+}  // namespace
+
+TEST(CwpadStartup, FirstStartWithoutConfigurationAppliesTheDefaults) {
+    PadStation s;
+    cw::Tcwpad& pad = s.Start();
+
+    EXPECT_EQ(pad.width(), cw::DEFAULT_WIDTH);
+    EXPECT_EQ(pad.height(), cw::DEFAULT_HEIGHT);
+    EXPECT_EQ(pad.SettingsForm->tbSpeed->value(), 12);
+    EXPECT_EQ(pad.SettingsForm->tbDit->value(), 100);
+    EXPECT_EQ(pad.SettingsForm->tbDah->value(), 300);
+    EXPECT_TRUE(pad.SettingsForm->rbReset->isChecked());
+    EXPECT_EQ(pad.AudioMethod, cw::RESET_AUDIO);
+    EXPECT_EQ(pad.lMorselib->text(), s.Path("MORSE.LIB"));
+    EXPECT_TRUE(pad.eComment->text().isEmpty()) << "a missing comment key empties the comment";
+    EXPECT_TRUE(pad.Initialised);
+    EXPECT_EQ(cw::getShort(pad.MorseLib[3].Text), "C");
+    EXPECT_TRUE(pad.StatData.Waveopen);
+    EXPECT_EQ(pad.pProgress->maximum(), 5000);
+    EXPECT_FALSE(pad.UDPConn->isVisible());
+    EXPECT_TRUE(s.messages.empty());
+    EXPECT_EQ(pad.Pcm.Tone.TonePeriod, 11) << "the tone table is built from the status panel's 1000 Hz";
+}
+
+TEST(CwpadStartup, ClosingWritesTheConfigurationAndTheNextStartRestoresIt) {
+    const auto folder = std::make_unique<QTemporaryDir>();
+    {
+        PadStation s;
+        cw::Tcwpad& pad = s.Start();
+        pad.SettingsForm->tbSpeed->setValue(20);
+        pad.SettingsForm->AdvancedBtnClick();
+        pad.SettingsForm->cbAudio->setChecked(false);
+        pad.Status->Volume->setValue(40);
+        pad.eComment->setText("Hello there");
+        pad.move(120, 80);
+        pad.resize(600, 320);
+        s.SetOwnCall("AB1CD");
+        CloseWithoutKeying(s);
+
+        EXPECT_FALSE(pad.isVisible());
+        const QString cfg = ReadFile(s.Path("DALVO.CFG"));
+        EXPECT_TRUE(cfg.contains("tbSpeed=20\r\n"));
+        EXPECT_TRUE(cfg.contains("Volume=40\r\n"));
+        EXPECT_TRUE(cfg.contains("eComment=Hello there\r\n"));
+        EXPECT_TRUE(cfg.contains("lMorselib=" + s.Path("MORSE.LIB") + "\r\n"));
+        EXPECT_TRUE(cfg.contains("cbCallSign.0=AB1CD\r\n"));
+
+        // The same program folder, a new run.
+        PadStation next;
+        next.folder.swap(s.folder);
+        cw::Tcwpad& again = next.Start();
+        EXPECT_EQ(again.SettingsForm->tbSpeed->value(), 20);
+        EXPECT_EQ(again.SettingsForm->tbDit->value(), 60);
+        EXPECT_FALSE(again.SettingsForm->cbAudio->isChecked());
+        EXPECT_EQ(again.Status->Volume->value(), 40);
+        EXPECT_EQ(again.eComment->text(), "Hello there");
+        EXPECT_EQ(again.size(), QSize(600, 320));
+        EXPECT_EQ(again.UDPConn->cbCallSign->currentText(), "AB1CD");
+        EXPECT_EQ(again.windowTitle(), "Dalvo : AB1CD");
+        EXPECT_TRUE(next.messages.empty());
+        next.folder.swap(s.folder);
+    }
+}
+
+TEST(CwpadStartup, AValueThatDoesNotConvertIsReportedAndTheStartUpGoesOn) {
+    PadStation s;
+    WriteConfig(s.Path("DALVO.CFG"), {"tbSpeed=fast", "Volume=55", "eComment=Still here"});
+    cw::Tcwpad& pad = s.Start();
+
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].kind, cw::MessageKind::Warning);
+    EXPECT_TRUE(s.messages[0].text.contains("tbSpeed"));
+    EXPECT_TRUE(pad.Initialised);
+    EXPECT_TRUE(pad.StatData.Waveopen);
+    EXPECT_EQ(pad.Status->Volume->value(), 55) << "the windows after the bad value still load";
+    EXPECT_EQ(pad.eComment->text(), "Still here");
+    EXPECT_EQ(pad.SettingsForm->tbDit->value(), 100) << "timings follow the speed slider's 12 wpm";
+    EXPECT_EQ(pad.SettingsForm->tbDah->value(), 300);
+}
+
+TEST(CwpadStartup, AnUnreadableLibraryStopsTheStartUpButTheWindowStillCloses) {
+    PadStation s;
+    WriteConfig(s.Path("DALVO.CFG"), {"lMorselib=" + s.Path("missing/MORSE.LIB")});
+    cw::Tcwpad& pad = s.Start();
+
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].text, "Error Reading Morse Library File\"");
+    EXPECT_EQ(s.messages[0].caption, "DALVO");
+    EXPECT_FALSE(pad.Initialised);
+    EXPECT_FALSE(s.wave.isOpen());
+    EXPECT_FALSE(pad.Pcm.BuffersAllocated());
+
+    pad.close();
+    EXPECT_FALSE(pad.isVisible()) << "without a wave device the close passes at once";
+    EXPECT_TRUE(QFileInfo::exists(s.Path("DALVO.CFG")));
+    EXPECT_TRUE(ReadFile(s.Path("DALVO.CFG")).contains("lMorselib=" + s.Path("missing/MORSE.LIB")));
+}
+
+TEST(CwpadStartup, AFailedWaveOpenShowsTheErrorAndCloses) {
+    PadStation s;
+    s.wave.openResult = cw::MMSYSERR_NODRIVER;
+    cw::Tcwpad& pad = s.Start();
+
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].kind, cw::MessageKind::Error);
+    EXPECT_EQ(s.messages[0].text, cw::MultimediaErrorText(cw::MMSYSERR_NODRIVER));
+    QApplication::processEvents();
+    EXPECT_FALSE(pad.isVisible());
+    EXPECT_TRUE(QFileInfo::exists(s.Path("DALVO.CFG")));
+}
+
+TEST(CwpadStartup, TheLoopingMethodIsTestedAndItsCountShown) {
+    PadStation s;
+    WriteConfig(s.Path("DALVO.CFG"), {"rbLoop=1", "rbReset=0"});
+    s.wave.finishOnBreakLoop = true;  // the device ends the loop at once
+    cw::Tcwpad& pad = s.Start();
+
+    EXPECT_EQ(pad.AudioMethod, cw::LOOP_AUDIO);
+    EXPECT_EQ(pad.SettingsForm->pLoop->text(), "1");
+
+    PadStation never;
+    WriteConfig(never.Path("DALVO.CFG"), {"rbLoop=1", "rbReset=0"});
+    cw::Tcwpad& stuck = never.Start();
+    EXPECT_EQ(stuck.AudioMethod, cw::LOOP_AUDIO) << "the method stays looping whatever the count";
+    EXPECT_EQ(stuck.SettingsForm->pLoop->text(), "151");
+}
+
+TEST(CwpadStartup, ASecondShowRunsNoStartUpStep) {
+    PadStation s;
+    cw::Tcwpad& pad = s.Start();
+    cw::TSettingsForm* settings = pad.SettingsForm;
+    cw::TConfig* config = pad.Config;
+    pad.eComment->setText("typed");
+
+    pad.hide();
+    pad.show();
+
+    EXPECT_EQ(pad.SettingsForm, settings);
+    EXPECT_EQ(pad.Config, config);
+    EXPECT_EQ(pad.eComment->text(), "typed");
+    EXPECT_TRUE(s.messages.empty());
+}
+
+TEST(CwpadStartup, AHostOnTheCommandLineOnlyShowsTheConnectWindow) {
+    PadStation s;
+    cw::Tcwpad& pad = s.Start("reflector.example");
+
+    EXPECT_TRUE(pad.UDPConn->isVisible());
+    EXPECT_EQ(pad.UDPConn->cbRemote->currentText(), "reflector.example");
+    EXPECT_TRUE(pad.UDPConn->bDisconnect->isChecked());
+    EXPECT_FALSE(pad.Connected);
+    EXPECT_FALSE(pad.UDPConn->cbCallSign->currentText().isEmpty()) << "an empty call sign becomes the address";
+}
+
+TEST(CwpadStartup, ClosingWhileTheLoopRunsTakesTwoPasses) {
+    PadStation s;
+    cw::Tcwpad& pad = s.Start();
+    s.FocusPad();
+    s.downArrow.down = true;  // a tone is queued when the close comes
+    int sleeps = 0;
+    bool firstCloseRefused = false;
+    s.clock.onSleep = [&](unsigned) {
+        if (++sleeps == 20) {
+            pad.close();
+            firstCloseRefused = pad.isVisible() && pad.StatData.Closing;
+        }
+    };
+
+    pad.Button1Click();
+    QApplication::processEvents();  // the loop runs until the close request
+    s.clock.onSleep = nullptr;
+
+    EXPECT_TRUE(firstCloseRefused);
+    ASSERT_EQ(s.wave.writes.size(), 1u) << "the held key's tone was queued";
+    EXPECT_EQ(s.wave.closeCalls, 1);
+    EXPECT_TRUE(s.wave.queued.empty()) << "the queued tone was stopped so that the device closes";
+    EXPECT_TRUE(pad.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(s.Path("DALVO.CFG")));
+
+    s.wave.deliverNotices();  // the close notice closes the window again
+    EXPECT_FALSE(pad.isVisible());
+    EXPECT_FALSE(pad.StatData.Waveopen);
+    EXPECT_TRUE(QFileInfo::exists(s.Path("DALVO.CFG")));
+}
+
+TEST(CwpadStartup, ADeviceThatWillNotCloseStillLetsTheWindowClose) {
+    PadStation s;
+    cw::Tcwpad& pad = s.Start();
+    s.wave.closeResult = cw::WAVERR_STILLPLAYING;
+    pad.close();
+    pad.Button1Click();
+    QApplication::processEvents();  // loop entry, then the stand-in for the close notice
+    QApplication::processEvents();
+
+    EXPECT_EQ(s.wave.closeCalls, 2);
+    EXPECT_FALSE(pad.isVisible());
+    EXPECT_TRUE(QFileInfo::exists(s.Path("DALVO.CFG")));
+}
+
+TEST(CwpadStartup, AFailureInsideAPassIsReportedOnceAndEndsTheLoop) {
+    PadStation s;
+    cw::Tcwpad& pad = s.Start();
+    int sleeps = 0;
+    s.clock.onSleep = [&](unsigned) {
+        if (++sleeps == 3) throw std::runtime_error("serial port vanished");
+    };
+    pad.Button1Click();
+    QApplication::processEvents();
+    s.clock.onSleep = nullptr;
+
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_TRUE(s.messages[0].text.contains("serial port vanished"));
+    EXPECT_TRUE(pad.StatData.Closing);
+    EXPECT_EQ(s.wave.closeCalls, 1);
+    s.wave.deliverNotices();
+    EXPECT_FALSE(pad.isVisible());
+}
+
+TEST(CwpadToolButtons, HelpOpensThePageOnlyWhenItIsThere) {
+    PadStation s;
+    cw::Tcwpad& pad = s.Start();
+    pad.sbHelp->click();
+    EXPECT_TRUE(s.shell.calls.empty());
+
+    QFile help(s.Path("Help.htm"));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    pad.sbHelp->click();
+    ASSERT_EQ(s.shell.calls.size(), 1u);
+    EXPECT_EQ(s.shell.calls[0].fileName, s.Path("Help.htm"));
+    EXPECT_EQ(s.shell.calls[0].defaultDir, s.folder->path());
+}
+
+TEST(CwpadToolButtons, LibraryButtonStartsTheEditorWithoutLookingForIt) {
+    PadStation s;
+    cw::Tcwpad& pad = s.Start();
+    s.shell.result = false;
+    pad.sbLibrary->click();
+    ASSERT_EQ(s.shell.calls.size(), 1u);
+    EXPECT_EQ(s.shell.calls[0].fileName, s.Path("kesp"));
+    EXPECT_TRUE(s.messages.empty());
+}
+
+TEST(CwpadToolButtons, WindowButtonsShowTheirWindows) {
+    PadStation s;
+    cw::Tcwpad& pad = s.Start();
+    pad.sbStatus->click();
+    pad.sbSettings->click();
+    pad.sbConnect->click();
+    EXPECT_TRUE(pad.Status->isVisible());
+    EXPECT_TRUE(pad.SettingsForm->isVisible());
+    EXPECT_TRUE(pad.UDPConn->isVisible());
+    pad.SpeedButton1->click();
+    ASSERT_EQ(s.shell.calls.size(), 1u);
+    EXPECT_TRUE(s.shell.calls[0].fileName.startsWith("http://"));
+}
+
+TEST(CwpadStartup, ACallSignTypedIntoTheConnectWindowIsUpperCase) {
+    PadStation s;
+    cw::Tcwpad& pad = s.Start();
+    pad.sbConnect->click();
+    QApplication::setActiveWindow(pad.UDPConn);
+    pad.UDPConn->cbCallSign->setFocus();
+
+    QTest::keyClicks(pad.UDPConn->cbCallSign, "dl1abc");
+
+    EXPECT_EQ(pad.UDPConn->cbCallSign->currentText(), "DL1ABC");
+    EXPECT_EQ(pad.windowTitle(), "Dalvo : DL1ABC");
+}

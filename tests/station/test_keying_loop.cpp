@@ -1,0 +1,312 @@
+// The keying loop driven pass by pass with a fake clock and fake keys: timing lists, character
+// and word ends, the break-in timeout, the sidetone writes and the key sources.
+#include "pad_fixture.h"
+
+#include "common/mmerrmsg.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QToolButton>
+
+using namespace pad_testing;
+
+namespace {
+
+class KeyingLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s.Start();
+        s.SetOwnCall("AB1CD");
+        s.FocusPad();
+        ASSERT_TRUE(pad().PadKeyFocused()) << "the offscreen window must take the focus";
+        s.StartLoop();
+    }
+    cw::Tcwpad& pad() { return *s.pad; }
+    cw::TSettingsForm& settings() { return *s.pad->SettingsForm; }
+
+    // C at 12 wpm: dah, dit, dah, dit with element gaps of about a dit.
+    void KeyC() {
+        s.Key(300);
+        s.Gap(100);
+        s.Key(100);
+        s.Gap(100);
+        s.Key(300);
+        s.Gap(100);
+        s.Key(100);
+    }
+    void KeyQ() {
+        s.Key(300);
+        s.Gap(100);
+        s.Key(300);
+        s.Gap(100);
+        s.Key(100);
+        s.Gap(100);
+        s.Key(300);
+    }
+
+    QColor LampColour() const { return s.pad->Flasher->palette().color(QPalette::Window); }
+
+    PadStation s;
+};
+
+TEST_F(KeyingLoopTest, LoopStartSetsTheThresholdsFromTheSliders) {
+    EXPECT_EQ(pad().StatData.MaxDit, 150);
+    EXPECT_EQ(pad().StatData.MaxInter, 225);
+    EXPECT_EQ(pad().StatData.MaxChar, 675);
+    EXPECT_EQ(pad().StatData.k_off, static_cast<std::int32_t>(pad().StartTime));
+    EXPECT_TRUE(pad().Timer1->isActive());
+}
+
+TEST_F(KeyingLoopTest, AKeyedCharacterHasItsTimingListAndIsShownAtItsEnd) {
+    const std::uint32_t start = pad().StartTime;
+    s.Gap(500);
+    KeyC();
+    const cw::Char_Array& list = pad().StatData.time_a;
+    EXPECT_EQ(pad().StatData.num, 8);
+    EXPECT_EQ(list[0], -static_cast<std::int32_t>(pad().StatData.k_on - 300 - 101 - 100 - 101 - 300 - 101 - start))
+        << "the first space runs from the loop start";
+    EXPECT_EQ(list[1], 300);
+    EXPECT_EQ(list[2], -101);
+    EXPECT_EQ(list[3], 100);
+    EXPECT_EQ(list[4], -101);
+    EXPECT_EQ(list[5], 300);
+    EXPECT_EQ(list[6], -101);
+    EXPECT_EQ(list[7], 100);
+    EXPECT_TRUE(pad().StatData.sent);
+    EXPECT_EQ(s.PadText(), "") << "nothing is shown before the gap reaches MaxInter";
+
+    s.Gap(224);
+    EXPECT_EQ(s.PadText(), "");
+    s.Gap(2);
+    EXPECT_EQ(s.PadText(), "\n14:05  DE  AB1CD:\tC");
+    EXPECT_FALSE(pad().StatData.sent);
+    EXPECT_EQ(pad().StatData.num, 0);
+    EXPECT_EQ(pad().StatData.Count, 1);
+    EXPECT_EQ(pad().TxCwData.MorseIdx, 8);
+    EXPECT_EQ(pad().TxCwData.Morse[1], 300);
+    EXPECT_EQ(pad().TxCwData.Morse[7], 100);
+}
+
+TEST_F(KeyingLoopTest, AWordGapGivesTheNextCharacterALeadingBlank) {
+    s.Gap(200);
+    KeyC();
+    s.Gap(300);
+    EXPECT_FALSE(pad().SpaceDue);
+    s.Gap(400);  // silence past MaxChar (675 ms) since the last key-up
+    EXPECT_TRUE(pad().SpaceDue);
+    EXPECT_TRUE(pad().SendExtra);
+    KeyQ();
+    s.Gap(300);
+    EXPECT_EQ(s.PadText(), "\n14:05  DE  AB1CD:\tC Q");
+    EXPECT_EQ(cw::getShort(pad().StatData.InputSym), " Q");
+    EXPECT_FALSE(pad().SpaceDue);
+    EXPECT_EQ(pad().StatData.Count, 2);
+}
+
+TEST_F(KeyingLoopTest, CharactersWithoutAWordGapRunTogether) {
+    s.Gap(200);
+    KeyC();
+    s.Gap(300);
+    KeyQ();
+    s.Gap(300);
+    EXPECT_EQ(s.PadText(), "\n14:05  DE  AB1CD:\tCQ");
+}
+
+TEST_F(KeyingLoopTest, NoWordEndBeforeTheFirstKeyDown) {
+    s.Gap(5000);
+    EXPECT_FALSE(pad().SpaceDue);
+}
+
+TEST_F(KeyingLoopTest, AKeyDownStartsTransmittingAndTheBreakInTimeoutEndsIt) {
+    s.pad->sbQRL->click();
+    EXPECT_EQ(pad().StationStatus, "QRL");
+    s.downArrow.down = true;
+    s.pad->Loop.Pass();
+    EXPECT_FALSE(pad().StatData.BreakIn);
+    EXPECT_TRUE(pad().sbBreakIn->isEnabled());
+    EXPECT_FALSE(pad().Timer1->isActive()) << "the break-in delay waits for the key-up";
+    EXPECT_EQ(LampColour(), QColor(Qt::white));
+
+    s.downArrow.down = false;
+    s.pad->Loop.Pass();
+    EXPECT_TRUE(pad().Timer1->isActive());
+    EXPECT_EQ(LampColour(), QColor(Qt::black));
+
+    pad().Panel5->setText("Collision!");
+    pad().Button1Click();  // the break-in timer's tick
+    EXPECT_TRUE(pad().StatData.BreakIn);
+    EXPECT_FALSE(pad().sbBreakIn->isEnabled());
+    EXPECT_TRUE(pad().Panel5->text().isEmpty());
+    EXPECT_EQ(pad().Timer1->interval(), settings().tbBreakIn->value());
+    EXPECT_EQ(pad().StationStatus, "QRV") << "the status goes back to QRV after transmitting";
+    EXPECT_TRUE(pad().sbQRV->isChecked());
+}
+
+TEST_F(KeyingLoopTest, AHeldKeyStartsOneElementAndItsReleaseStoresTheMark) {
+    s.downArrow.down = true;
+    for (int i = 0; i < 50; ++i) s.pad->Loop.Pass();
+    EXPECT_EQ(s.wave.writes.size(), 1u);
+    EXPECT_EQ(pad().StatData.num, 1) << "only the space before the mark so far";
+    s.downArrow.down = false;
+    s.pad->Loop.Pass();
+    EXPECT_EQ(pad().StatData.num, 2);
+    EXPECT_EQ(pad().StatData.time_a[1], 50);
+}
+
+TEST_F(KeyingLoopTest, TheSidetoneIsALoopOfTenPeriodsStoppedAtTheKeyUp) {
+    s.downArrow.down = true;
+    s.pad->Loop.Pass();
+    ASSERT_EQ(s.wave.writes.size(), 1u);
+    const auto& w = s.wave.writes[0];
+    EXPECT_EQ(w.bufferLength, 2u * 10 * 11) << "ten periods of the 1000 Hz tone";
+    EXPECT_EQ(w.loops, cw::LOOPED_TONE_PASSES);
+    EXPECT_EQ(w.flags & (cw::WHDR_BEGINLOOP | cw::WHDR_ENDLOOP), cw::WHDR_BEGINLOOP | cw::WHDR_ENDLOOP);
+    EXPECT_EQ(w.samples[2], 4247) << "volume 15";
+
+    s.downArrow.down = false;
+    s.pad->Loop.Pass();
+    EXPECT_EQ(s.wave.resetCalls, 1) << "the reset method stops the tone at once";
+    EXPECT_TRUE(s.wave.queued.empty());
+    s.pad->Loop.Pass();
+    EXPECT_EQ(s.wave.resetCalls, 1) << "nothing queued, nothing reset";
+}
+
+TEST_F(KeyingLoopTest, TheLoopingMethodBreaksTheLoopInstead) {
+    pad().AudioMethod = cw::LOOP_AUDIO;
+    s.downArrow.down = true;
+    s.pad->Loop.Pass();
+    s.downArrow.down = false;
+    s.pad->Loop.Pass();
+    EXPECT_EQ(s.wave.breakLoopCalls, 1);
+    EXPECT_EQ(s.wave.resetCalls, 0);
+}
+
+TEST_F(KeyingLoopTest, WithoutAudioTheKeyIsTimedAndShownButNotSounded) {
+    settings().cbAudio->setChecked(false);
+    s.Gap(200);
+    KeyC();
+    s.Gap(300);
+    EXPECT_TRUE(s.wave.writes.empty());
+    EXPECT_EQ(s.PadText(), "\n14:05  DE  AB1CD:\tC");
+}
+
+TEST_F(KeyingLoopTest, AChangedVolumeIsHeardAtTheNextKeyDown) {
+    pad().Status->Volume->setValue(100);
+    s.downArrow.down = true;
+    s.pad->Loop.Pass();
+    ASSERT_EQ(s.wave.writes.size(), 1u);
+    EXPECT_EQ(s.wave.writes[0].samples[2], 28316);
+}
+
+TEST_F(KeyingLoopTest, TheKeyboardKeyIsNotPolledWhileAnotherControlHasTheFocus) {
+    pad().eComment->setFocus();
+    QApplication::processEvents();
+    s.downArrow.down = true;
+    s.pad->Loop.Pass();
+    EXPECT_FALSE(pad().StatData.Sending);
+    EXPECT_TRUE(s.wave.writes.empty());
+}
+
+TEST_F(KeyingLoopTest, ATimingListLongerThanFiftyOneEntriesKeepsOverwritingTheLast) {
+    for (int i = 0; i < 30; ++i) {
+        s.Key(50);
+        s.Gap(50);
+    }
+    EXPECT_EQ(pad().StatData.num, 50);
+    EXPECT_EQ(pad().StatData.time_a[50], 50) << "the last mark";
+}
+
+TEST_F(KeyingLoopTest, AFailedSidetoneWriteWarnsAndCloses) {
+    s.wave.writeResult = cw::MMSYSERR_NOMEM;
+    s.downArrow.down = true;
+    s.pad->Loop.Pass();
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].kind, cw::MessageKind::Warning);
+    EXPECT_EQ(s.messages[0].text, cw::MultimediaErrorText(cw::MMSYSERR_NOMEM));
+    EXPECT_TRUE(pad().StatData.Closing);
+    EXPECT_TRUE(pad().isVisible()) << "the close waits for the loop to close the device";
+}
+
+TEST_F(KeyingLoopTest, TheIambicKeyerIsNotBuiltSoPaddlesKeyNothing) {
+    settings().rbMouse->setChecked(true);
+    settings().rbIambic->setChecked(true);
+    pad().Panel2MouseDown(Qt::LeftButton);
+    for (int i = 0; i < 10; ++i) s.pad->Loop.Pass();
+    EXPECT_FALSE(pad().StatData.Sending);
+    EXPECT_TRUE(s.wave.writes.empty());
+}
+
+class KeySourceTest : public KeyingLoopTest {};
+
+TEST_F(KeySourceTest, MouseButtonsOnTheLampKeyTheStraightKey) {
+    settings().rbMouse->setChecked(true);
+    pad().Panel2MouseDown(Qt::LeftButton | Qt::RightButton);
+    s.pad->Loop.Pass();
+    EXPECT_TRUE(pad().StatData.Sending);
+    pad().Panel2MouseDown(Qt::RightButton);  // one of two released
+    s.pad->Loop.Pass();
+    EXPECT_TRUE(pad().StatData.Sending);
+    pad().Panel2MouseDown(Qt::NoButton);
+    s.pad->Loop.Pass();
+    EXPECT_FALSE(pad().StatData.Sending);
+}
+
+TEST_F(KeySourceTest, JoystickButtonOneAloneKeys) {
+    settings().rbJoystick->setChecked(true);
+    s.joystick.state.wButtons = 3;
+    s.pad->Loop.Pass();
+    EXPECT_FALSE(pad().StatData.Sending) << "buttons 1 and 2 together do not key";
+    s.joystick.state.wButtons = 1;
+    s.pad->Loop.Pass();
+    EXPECT_TRUE(pad().StatData.Sending);
+}
+
+TEST_F(KeySourceTest, AnUnpluggedJoystickSwitchesToTheKeyboardWithOneMessage) {
+    settings().rbJoystick->setChecked(true);
+    s.joystick.result = cw::JOYERR_UNPLUGGED;
+    s.pad->Loop.Pass();
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].text, "Morse Key (Joystick) Unplugged");
+    EXPECT_TRUE(settings().rbKeyboard->isChecked());
+    s.pad->Loop.Pass();
+    EXPECT_EQ(s.messages.size(), 1u);
+    EXPECT_FALSE(pad().StatData.Closing);
+}
+
+TEST_F(KeySourceTest, ANotConfiguredJoystickSaysToUseTheDownArrow) {
+    settings().rbJoystick->setChecked(true);
+    s.joystick.result = cw::JOYERR_PARMS;
+    s.pad->Loop.Pass();
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].text, "Joystick port not configured, Use DOWN arrow key for Morse");
+    EXPECT_TRUE(settings().rbKeyboard->isChecked());
+}
+
+TEST_F(KeySourceTest, TheSerialKeyIsDsrAndRtsFollowsTheKey) {
+    s.serial.open(1);
+    pad().SerialOpen = true;
+    settings().rbComport->setChecked(true);
+    s.serial.rtsHistory.clear();
+    s.serial.dsrLine = true;
+    s.pad->Loop.Pass();
+    EXPECT_TRUE(pad().StatData.Sending);
+    s.serial.dsrLine = false;
+    s.pad->Loop.Pass();
+    EXPECT_FALSE(pad().StatData.Sending);
+    EXPECT_EQ(s.serial.rtsHistory, (std::vector<bool>{false, true})) << "keyed: dropped, idle: raised";
+}
+
+TEST_F(KeySourceTest, TheDownArrowNeverChangesAChannel) {
+    int key = Qt::Key_Down;
+    pad().cbOVChannelsKeyDown(key);
+    EXPECT_EQ(key, 0);
+    key = Qt::Key_Up;
+    pad().cbOVChannelsKeyDown(key);
+    EXPECT_EQ(key, Qt::Key_Up);
+}
+
+}  // namespace
