@@ -8,8 +8,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("kesp");
-    QApplication::setApplicationDisplayName("Zarn - Kesp");
+    // The application title; window captions stay exactly as set (no name is appended).
+    QApplication::setApplicationName("Zarn - Kesp");
     QApplication::setWindowIcon(kesp::ProgramIcon());
 
     QStringList arguments = QApplication::arguments();
