@@ -243,14 +243,16 @@ int main(int argc, char** argv) {
     const double processCpu = CpuSeconds(RUSAGE_SELF) - processBefore;
     const double threadCpu = CpuSeconds(RUSAGE_THREAD) - threadBefore;
 
+    // Asked while the device is still open: the audio system ends with it.
+    const char* currentDriver = SDL_GetCurrentAudioDriver();
+    const std::string driver = currentDriver ? currentDriver : "(none)";
     pad.StatData.Closing = true;
     pad.Loop.Finish();
     QApplication::processEvents();
 
-    const char* driver = SDL_GetCurrentAudioDriver();
     std::printf("Sidetone latency: key-down seen by a keying-loop pass -> first tone sample handed to the "
                 "audio device\n");
-    std::printf("  audio driver         %s\n", driver ? driver : "(none)");
+    std::printf("  audio driver         %s\n", driver.c_str());
     std::printf("  device buffer        %d frames at %d Hz = %.1f ms (requested %d)\n", g_obtainedFrames,
                 g_obtainedRate, g_obtainedRate ? 1000.0 * g_obtainedFrames / g_obtainedRate : 0.0,
                 cw::audioDeviceFrames());

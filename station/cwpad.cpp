@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -44,6 +45,8 @@ Tcwpad::Tcwpad(const StationDevices& devices, TCallList* callList, QWidget* pare
     if (!devices_.messageBox)
         devices_.messageBox = QtMessageBox();
     BuildControls();
+    idleWake_ = new QTimer(this);
+    idleWake_->setSingleShot(true);
     if (!devices_.downArrow) {
         ownDownArrow_ = std::make_unique<KeyStateTracker>();
         ownDownArrow_->watch(MorsePad);
@@ -239,6 +242,17 @@ QDateTime Tcwpad::Now() const {
 
 void Tcwpad::ShowMessage(MessageKind kind, const QString& caption, const QString& text) {
     devices_.messageBox(this, kind, caption, text);
+}
+
+void Tcwpad::WaitForWindowEvents(unsigned ms) {
+    if (devices_.waitForEvents) {
+        devices_.waitForEvents(ms);
+        return;
+    }
+    // The wait returns after the first events it runs; the timer's own tick is such an event.
+    idleWake_->start(static_cast<int>(ms));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    idleWake_->stop();
 }
 
 void Tcwpad::EnableTimer1(bool on) {

@@ -234,6 +234,8 @@ public:
     // Timer1 on or off as the break-in logic wants it: enabling a running timer leaves it
     // running (its interval is not restarted); enabling a stopped one starts it anew.
     void EnableTimer1(bool on);
+    // Runs window events, waiting up to ms for one when none is pending (the idle keying loop).
+    void WaitForWindowEvents(unsigned ms);
     // The status panel's transmit pitch and volume with its rebuild flags, for CopyTone.
     ToneRebuild TransmitToneRebuild();
     std::uint16_t TransmitPitch() const;
@@ -264,6 +266,7 @@ private:
     StationDevices devices_;
     std::unique_ptr<KeyStateTracker> ownDownArrow_;
     std::unique_ptr<QPrinter> printer_;
+    QTimer* idleWake_;  // bounds WaitForWindowEvents
 };
 
 }  // namespace cw

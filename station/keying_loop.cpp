@@ -117,8 +117,12 @@ void KeyingLoop::PassSteps() {
     CharacterAndWordEnd();
     CalculateWPM(stat, pad_.TimeGetTime(), pad_.StartTime, settings);
 
-    QCoreApplication::processEvents();
-    pad_.Devices().clock->sleep(pad_.PollInterval);
+    if (WaitsForEvents()) {
+        pad_.WaitForWindowEvents(IDLE_WAIT_MS);
+    } else {
+        QCoreApplication::processEvents();
+        pad_.Devices().clock->sleep(pad_.PollInterval);
+    }
 
     if (pad_.UDPConn && !pad_.UDPConn->IncomingBusy) {
         pad_.UDPConn->IncomingBusy = true;
@@ -130,6 +134,15 @@ void KeyingLoop::PassSteps() {
         }
         pad_.UDPConn->IncomingBusy = false;
     }
+}
+
+bool KeyingLoop::WaitsForEvents() const {
+    const Stat_Data& stat = pad_.StatData;
+    const TSettingsForm& settings = *pad_.SettingsForm;
+    const bool eventKey =
+        settings.rbKeyboard->isChecked() || (settings.rbMouse->isChecked() && settings.rbManual->isChecked());
+    const bool wordEndDue = Keyed && !pad_.SpaceDue;
+    return eventKey && !stat.Sending && !stat.sent && !wordEndDue;
 }
 
 bool KeyingLoop::StraightKeyDown() {

@@ -3,6 +3,12 @@
 // words, sounds the sidetone, lights the lamp, keys RTS, lets window events run, sleeps and
 // plays received keying while the station is not transmitting.
 //
+// A pass sleeps PollInterval ms while a key source must be polled or a mark, a character or a
+// word is being timed. Otherwise (the keyboard or the mouse as key, nothing pending) it waits
+// for the next window event for at most IDLE_WAIT_MS: a key or mouse event ends that wait at
+// once, so the timing is as fine as with polling, and an idle station does not wake a
+// thousand times a second.
+//
 // One pass is Pass(): its inputs are the station's clock, the key sources and the settings
 // window's controls, so tests drive passes one by one with a fake clock and fake keys instead of
 // running Run(). The values here live for one run of the loop.
@@ -17,6 +23,8 @@
 namespace cw {
 
 class Tcwpad;
+
+inline constexpr unsigned IDLE_WAIT_MS = 10;
 
 class KeyingLoop {
 public:
@@ -48,6 +56,8 @@ public:
 
 private:
     void PassSteps();
+    // Nothing is being timed and the chosen key reaches the window as events.
+    bool WaitsForEvents() const;
     void KeyInput();
     bool StraightKeyDown();
     void HandlePassResult();

@@ -28,6 +28,9 @@ struct StationDevices {
     KeyState* downArrow = nullptr;    // nullptr: the pad tracks the Down arrow on its own pad
     MessageBoxFn messageBox;          // empty: real Qt message boxes
     std::function<QDateTime()> now;   // local date and time; empty: the system's
+    // Runs window events, waiting up to ms for one to arrive when none is pending; empty: the
+    // window event loop's own wait.
+    std::function<void(unsigned ms)> waitForEvents;
     QString programFolder;            // MORSE.LIB, DALVO.CFG, Help.htm and kesp live here
     QString commandLineHost;          // first command-line argument, or empty
 };

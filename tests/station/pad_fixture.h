@@ -113,6 +113,11 @@ public:
             messages.push_back({kind, caption, text});
         };
         d.now = [this] { return now; };
+        d.waitForEvents = [this](unsigned ms) {
+            waits.push_back(ms);
+            clock.sleep(ms);
+            QCoreApplication::processEvents();
+        };
         d.programFolder = folder->path();
         d.commandLineHost = commandLineHost;
         callList = std::make_unique<cw::TCallList>();
@@ -172,6 +177,7 @@ public:
     cw::FakeKeyState downArrow;
     QDateTime now;
     std::vector<Message> messages;
+    std::vector<unsigned> waits;  // each idle pass's longest wait for window events
     std::unique_ptr<cw::TCallList> callList;
     std::unique_ptr<cw::Tcwpad> pad;
 

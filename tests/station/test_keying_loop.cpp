@@ -310,3 +310,31 @@ TEST_F(KeySourceTest, TheDownArrowNeverChangesAChannel) {
 }
 
 }  // namespace
+
+TEST_F(KeyingLoopTest, AnIdleLoopWaitsForEventsAndPollsWhileTiming) {
+    const cw::FakeClock& clock = s.clock;
+    auto passWaits = [&] {
+        s.waits.clear();
+        s.clock.clearSleeps();
+        pad().Loop.Pass();
+        return !s.waits.empty();
+    };
+    EXPECT_TRUE(passWaits()) << "nothing keyed yet: the pass waits for window events";
+    EXPECT_EQ(s.waits, std::vector<unsigned>{cw::IDLE_WAIT_MS});
+
+    s.downArrow.down = true;
+    EXPECT_FALSE(passWaits()) << "a mark is being timed";
+    EXPECT_EQ(clock.sleeps(), std::vector<unsigned>{pad().PollInterval});
+    s.Gap(100);
+    s.downArrow.down = false;
+    EXPECT_FALSE(passWaits()) << "the character end is pending";
+    s.Gap(pad().StatData.MaxInter);
+    EXPECT_EQ(s.PadText().right(1), "E");
+    EXPECT_FALSE(passWaits()) << "the word end is pending";
+    s.Gap(pad().StatData.MaxChar);
+    EXPECT_TRUE(pad().SpaceDue);
+    EXPECT_TRUE(passWaits()) << "after the word end nothing is pending";
+
+    settings().rbJoystick->setChecked(true);
+    EXPECT_FALSE(passWaits()) << "a joystick is polled";
+}
