@@ -61,7 +61,6 @@ class SdlWaveOutDevice final : public WaveOutDevice {
 
     static void SDLCALL audioCallback(void* self, Uint8* stream, int len);
     void fill(std::int16_t* out, std::size_t frames);
-    void finishSlot(Slot& slot);
     bool isQueued(const WaveHeader* header) const;
     void dropQueued();
     void deliverFinished();

@@ -85,8 +85,10 @@ class WaveOutDevice {
     // already (the queue is left as it was), or MMSYSERR_NOMEM.
     virtual int write(WaveHeader* header) = 0;
 
-    // Ends the loop of the buffer playing now after its current pass; the device goes on with the
-    // next queued buffer. Does nothing to a buffer that has not started or plays once.
+    // Ends the loop of the oldest queued buffer (the one playing, or the next to play when the
+    // device has not reached it yet) after its current pass, so the tone ends on a whole pass;
+    // the device goes on with the next queued buffer. A buffer that plays once is not changed,
+    // and buffers queued behind the oldest keep their loops.
     // Returns 0, or MMSYSERR_INVALHANDLE when not open.
     virtual int breakLoop() = 0;
 

@@ -155,6 +155,9 @@ class TSettingsForm : public QWidget, public TimingControls {
     void ApplySpeedFormula();
     int DahFromSpeed() const;
     void FallBackToKeyboard();
+    // Ends the deferral of the serial key port's opening and opens the port when it was chosen
+    // meanwhile and is still the chosen input.
+    void OpenDeferredSerialPort();
     void ShowKeyboardHelp();
 
     SettingsHost& host_;

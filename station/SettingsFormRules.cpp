@@ -14,6 +14,8 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <utility>
+
 namespace cw {
 
 namespace {
@@ -96,6 +98,12 @@ void TSettingsForm::seComportChange() {
     }
 }
 
+void TSettingsForm::OpenDeferredSerialPort() {
+    deferSerialOpen_ = false;
+    if (std::exchange(serialOpenDeferred_, false) && rbComport->isChecked())
+        rbComportClick();
+}
+
 // A serial port that cannot be used switches to the keyboard key, without a message.
 void TSettingsForm::FallBackToKeyboard() {
     host_.SetSerialOpen(false);
@@ -167,26 +175,19 @@ void TSettingsForm::LoadSettings() {
 
     // A stored serial key is opened only once its port number and the other key inputs are
     // restored: so it opens on the stored number, and a failed open's switch to the keyboard
-    // is not undone by the keyboard's own stored "0".
-    struct DeferSerialOpen {
-        TSettingsForm& form;
-        explicit DeferSerialOpen(TSettingsForm& f) : form(f) {
-            form.deferSerialOpen_ = true;
-            form.serialOpenDeferred_ = false;
-        }
-        ~DeferSerialOpen() { form.deferSerialOpen_ = false; }
-    };
-    {
-        DeferSerialOpen defer(*this);
+    // is not undone by the keyboard's own stored "0". A value that does not convert still lets
+    // the chosen port open on the number restored so far before the failure goes on up.
+    deferSerialOpen_ = true;
+    serialOpenDeferred_ = false;
+    try {
         restore({rbComport, seComport});
         config.GetPosition(this);
         restore({rbIambic, cbDitMemory, rbKeyboard, rbManual, rbJoystick});
+    } catch (...) {
+        OpenDeferredSerialPort();
+        throw;
     }
-    if (serialOpenDeferred_) {
-        serialOpenDeferred_ = false;
-        if (rbComport->isChecked())
-            rbComportClick();
-    }
+    OpenDeferredSerialPort();
 
     // The speed, then dit and dah from it with the averages cleared and recalculated.
     restore({tbSpeed});

@@ -55,7 +55,7 @@ class TUDPConn;
 
 class Tcwpad : public QWidget, public SettingsHost {
     Q_OBJECT
-public:
+  public:
     // Creates the window and its controls and runs FormCreate. callList is the station list the
     // program entry created (it must outlive the window).
     Tcwpad(const StationDevices& devices, TCallList* callList, QWidget* parent = nullptr);
@@ -97,12 +97,12 @@ public:
     QFontDialog* FontDialog1;
     QPrintDialog* PrintDialog1;
     QFileDialog* dFileOpen;
-    QTimer* Timer1;  // break-in timer; its first tick after the wave device opened enters the loop
-    QTimer* Timer2;  // keep-alive of the reflector link
+    QTimer* Timer1; // break-in timer; its first tick after the wave device opened enters the loop
+    QTimer* Timer2; // keep-alive of the reflector link
 
     // --- Windows ----------------------------------------------------------------------------
-    TCallList* CallList;                  // created by the program entry
-    TConfig* Config = nullptr;            // these four from the first show on
+    TCallList* CallList;       // created by the program entry
+    TConfig* Config = nullptr; // these four from the first show on
     TSettingsForm* SettingsForm = nullptr;
     TStatus* Status = nullptr;
     TUDPConn* UDPConn = nullptr;
@@ -204,6 +204,10 @@ public:
     void IncomingSignal(LLCwData& ring);
     void SoundSignal(TCwData& R);
     void ClearBufferedSignals(LLCwData& ring);
+    // The ring's current record is done with: the backlog bar counts it off.
+    void TakeRecordOffBacklog(LLCwData& ring);
+    // After Stop, the records still queued go unplayed and unshown; the receive tone is rebuilt.
+    void DiscardStoppedRecords(LLCwData& ring);
     void InitProgress(int minimum, int maximum);
     void UpdateProgress(int value);
     void IncProgress(std::uint16_t n);
@@ -241,22 +245,23 @@ public:
     std::uint16_t TransmitPitch() const;
     std::uint16_t TransmitVolume() const;
 
-signals:
+  signals:
     // The accepted close has stored everything: the program may end.
     void closed();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     QWidget* BuildToolBar();
     QWidget* BuildStatusBar();
     void ConnectHandlers();
     void ApplyDefaultSettings();
     void LoadStoredSettings(QStringList& failures);
+    void RestorePadSettings(QStringList& failures);
     void ReportConfigFailures(QStringList& failures);
     void OpenStoredSerialKey();
     WaveOutNotices WaveNotices();
@@ -266,7 +271,7 @@ private:
     StationDevices devices_;
     std::unique_ptr<KeyStateTracker> ownDownArrow_;
     std::unique_ptr<QPrinter> printer_;
-    QTimer* idleWake_;  // bounds WaitForWindowEvents
+    QTimer* idleWake_; // bounds WaitForWindowEvents
 };
 
-}  // namespace cw
+} // namespace cw

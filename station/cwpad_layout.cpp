@@ -219,9 +219,11 @@ QWidget* Tcwpad::BuildStatusBar() {
 
     bSend = new QPushButton("Send", Panel3);
     bSend->setObjectName("bSend");
+    bSend->setToolTip("Send Message to Orvanta");
     bSend->setEnabled(false);
     bClearOV = new QPushButton("Clear", Panel3);
     bClearOV->setObjectName("bClearOV");
+    bClearOV->setToolTip("Clear text");
     bStopPlay = new QPushButton("Stop", Panel3);
     bStopPlay->setObjectName("bStopPlay");
     bStopPlay->setToolTip("Stop Sounding");
@@ -243,6 +245,7 @@ QWidget* Tcwpad::BuildStatusBar() {
     cbOVChannels = new QComboBox(Panel3);
     cbOVChannels->setObjectName("cbOVChannels");
     cbOVChannels->addItem("CQ");
+    cbOVChannels->setToolTip("Transmit and Receive Channel");
     cbOVChannels->setVisible(false);
     cbOVChannels->installEventFilter(this);
     row->addWidget(cbOVChannels);

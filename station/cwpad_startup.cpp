@@ -76,6 +76,7 @@ void Tcwpad::FormShow() {
     if (lMorselib->text().isEmpty())
         lMorselib->setText(QDir(ProgramFolder()).filePath(CW_MORSE_LIBRARY));
     if (ReadMorseLibrary() != 0) {
+        RestorePadSettings(failures);
         ReportConfigFailures(failures);
         ShowMessage(MessageKind::Information, STATION_CAPTION, "Error Reading Morse Library File\"");
         return;
@@ -89,6 +90,7 @@ void Tcwpad::FormShow() {
 
     const int opened = Pcm.OpenWaveOut(*devices_.wave, WaveNotices());
     if (opened != 0) {
+        RestorePadSettings(failures);
         ReportConfigFailures(failures);
         ShowMessage(MessageKind::Error, "Error", MultimediaErrorText(static_cast<std::uint16_t>(opened)));
         // The device never opened, so this close passes at once (after the show has finished).
@@ -111,11 +113,7 @@ void Tcwpad::FormShow() {
     InitProgress(0, BACKLOG_BAR_MAXIMUM);
     UpdateProgress(RxBacklog);
 
-    // These run with or without a configuration file: a missing text key empties the comment.
-    TryRestore([this] { Config->GetFont(MorsePad); }, failures);
-    TryRestore([this] { Config->GetPosition(this); }, failures);
-    TryRestore([this] { Config->GetPosition(MorsePad); }, failures);
-    TryRestore([this] { Config->GetText(eComment); }, failures);
+    RestorePadSettings(failures);
     ReportConfigFailures(failures);
 
     TakeCommandLineHost();
@@ -138,6 +136,16 @@ void Tcwpad::LoadStoredSettings(QStringList& failures) {
     if (CallList)
         TryRestore([this] { CallList->LoadSettings(); }, failures);
     LoadLibraryPath();
+}
+
+// Runs with or without a configuration file (a missing text key empties the comment), and also
+// when the start-up stops early: the close stores these controls, and would otherwise write
+// their design values over the stored ones.
+void Tcwpad::RestorePadSettings(QStringList& failures) {
+    TryRestore([this] { Config->GetFont(MorsePad); }, failures);
+    TryRestore([this] { Config->GetPosition(this); }, failures);
+    TryRestore([this] { Config->GetPosition(MorsePad); }, failures);
+    TryRestore([this] { Config->GetText(eComment); }, failures);
 }
 
 void Tcwpad::ApplyDefaultSettings() {

@@ -27,6 +27,12 @@ namespace {
 
 const QString APP_CAPTION = "Dalvo";
 
+// to minus from, for two readings of the 32-bit clock less than 2^31 ms apart, right across its
+// wraps (at 2^31 as a signed value, at 2^32 as an unsigned one); negative when to is the earlier.
+std::int32_t Elapsed(std::int32_t from, std::int32_t to) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from));
+}
+
 } // namespace
 
 bool KeyingLoop::Start() {
@@ -208,10 +214,10 @@ void KeyingLoop::ClearTimingList() {
 void KeyingLoop::CharacterAndWordEnd() {
     Stat_Data& stat = pad_.StatData;
     TSettingsForm& settings = *pad_.SettingsForm;
-    const auto passTime = static_cast<std::int32_t>(PassTime);
+    const std::int32_t silence = Elapsed(stat.k_off, static_cast<std::int32_t>(PassTime));
 
     if (stat.sent && !stat.Sending) {
-        if (passTime >= stat.k_off + static_cast<std::int32_t>(stat.MaxInter)) {
+        if (silence >= stat.MaxInter) {
             pad_.TX_ShowInput(stat);
             pad_.SpaceDue = false;
             stat.sent = false;
@@ -221,8 +227,7 @@ void KeyingLoop::CharacterAndWordEnd() {
             if (settings.rbManualSend->isChecked() && pad_.OVConnected)
                 pad_.bSend->setEnabled(true);
         }
-    } else if (!stat.sent && Keyed && !pad_.SpaceDue &&
-               passTime >= stat.k_off + static_cast<std::int32_t>(stat.MaxChar)) {
+    } else if (!stat.sent && Keyed && !pad_.SpaceDue && silence >= stat.MaxChar) {
         pad_.SpaceDue = true;
         pad_.SendExtra = true;
         ClearTimingList();
@@ -257,7 +262,7 @@ int KeyingLoop::StartTone() {
     stat.Sending = true;
     stat.sent = true;
     stat.k_on = static_cast<std::int32_t>(pad_.TimeGetTime());
-    stat.t_off = stat.k_off - stat.k_on;
+    stat.t_off = Elapsed(stat.k_on, stat.k_off);
     AppendTiming(stat.t_off);
 
     if (!settings.cbAudio->isChecked())
@@ -271,7 +276,7 @@ void KeyingLoop::StopTone() {
         pad_.EnableTimer1(true);
         stat.Sending = false;
         stat.k_off = static_cast<std::int32_t>(pad_.TimeGetTime());
-        stat.t_on = stat.k_off - stat.k_on;
+        stat.t_on = Elapsed(stat.k_on, stat.k_off);
         AppendTiming(stat.t_on);
         pad_.LightOFF();
         if (pad_.SerialOpen)

@@ -60,6 +60,19 @@ void Tcwpad::bStopPlayClick() {
     StopPlay = true;
 }
 
+void Tcwpad::TakeRecordOffBacklog(LLCwData& ring) {
+    if (RxBacklog > 0)
+        --RxBacklog;
+    UpdateProgress(RxBacklog);
+    NextCwData(ring);
+}
+
+void Tcwpad::DiscardStoppedRecords(LLCwData& ring) {
+    while (CurrentCwReady(ring) && StopPlay)
+        TakeRecordOffBacklog(ring);
+    Status->RebuildTone = true;
+}
+
 void Tcwpad::IncomingSignal(LLCwData& ring) {
     TSettingsForm& settings = *SettingsForm;
     const auto rxTone = [this, &settings] {
@@ -103,20 +116,11 @@ void Tcwpad::IncomingSignal(LLCwData& ring) {
         if (settings.rbAutoTranslation->isChecked() && !shown.empty())
             ShowText(FromRecordText(shown));
 
-        if (RxBacklog > 0)
-            --RxBacklog;
-        UpdateProgress(RxBacklog);
-        NextCwData(ring);
+        TakeRecordOffBacklog(ring);
         devices_.clock->sleep(BETWEEN_RECORDS_MS);
     }
 
-    while (CurrentCwReady(ring) && StopPlay) {
-        if (RxBacklog > 0)
-            --RxBacklog;
-        UpdateProgress(RxBacklog);
-        NextCwData(ring);
-    }
-    Status->RebuildTone = true;
+    DiscardStoppedRecords(ring);
 }
 
 void Tcwpad::SoundSignal(TCwData& R) {
@@ -187,20 +191,11 @@ void Tcwpad::ClearBufferedSignals(LLCwData& ring) {
                 PadInsert(MorsePad, FromRecordText(t));
             }
         }
-        if (RxBacklog > 0)
-            --RxBacklog;
-        UpdateProgress(RxBacklog);
-        NextCwData(ring);
+        TakeRecordOffBacklog(ring);
         devices_.clock->sleep(BETWEEN_DRAINED_RECORDS_MS);
     }
 
-    while (CurrentCwReady(ring) && StopPlay) {
-        if (RxBacklog > 0)
-            --RxBacklog;
-        UpdateProgress(RxBacklog);
-        NextCwData(ring);
-    }
-    Status->RebuildTone = true;
+    DiscardStoppedRecords(ring);
 }
 
 } // namespace cw

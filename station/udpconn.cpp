@@ -120,15 +120,8 @@ void TUDPConn::SaveSettings() {
 void TUDPConn::ConnectButtonClick() {
     if (cbCallSign->currentText().isEmpty())
         cbCallSign->setEditText(OwnIpAddress());
-    if (cbRemote->currentText().isEmpty()) {
-        pad_.sbConnected->setEnabled(false);
-        bDisconnect->setChecked(true);
-        show();
-        cbRemote->setFocus();
-        pad_.ShowMessage(MessageKind::Information, "Dalvo", "Remote Details - Address cannot be blank");
-        return;
-    }
-    // "Disconnect" is down: the start-up's call with a command-line host only shows the window.
+    // "Disconnect" is down and the start-up calls this only with a host from the command line:
+    // the window is shown and nothing is opened.
     PacketRxTime = 0;
     pad_.Connected = false;
     pad_.sbConnected->setEnabled(false);

@@ -22,12 +22,12 @@ class Tcwpad;
 
 class TUDPConn : public QWidget {
     Q_OBJECT
-public:
+  public:
     // A separate top-level window owned by pad, created hidden.
     explicit TUDPConn(Tcwpad& pad);
 
-    QComboBox* cbRemote;    // reflector address, with the addresses used before
-    QComboBox* cbCallSign;  // own call sign (at most 50 characters, typed in upper case)
+    QComboBox* cbRemote;   // reflector address, with the addresses used before
+    QComboBox* cbCallSign; // own call sign (at most 50 characters, typed in upper case)
     QToolButton* bDisconnect;
     QPushButton* bOK1;
 
@@ -39,9 +39,9 @@ public:
     void LoadSettings();
     void SaveSettings();
 
-    // As the start-up calls it with a host from the command line: an empty call sign becomes
-    // this computer's address; with the address empty the user is told so; the window is shown
-    // and nothing is opened ("Disconnect" is down).
+    // As the start-up calls it with a host from the command line in cbRemote: an empty call
+    // sign becomes this computer's address; the window is shown and nothing is opened
+    // ("Disconnect" is down).
     void ConnectButtonClick();
     void bOKClick() { hide(); }
 
@@ -54,12 +54,12 @@ public:
     void cbCallSignChange();
     void cbCallSignExit();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     Tcwpad& pad_;
     std::uint32_t PacketRxTime = 0;
 };
@@ -70,4 +70,4 @@ QString OwnIpAddress();
 // A-Z for a-z; every other character stays.
 QString UpperCaseAscii(const QString& text);
 
-}  // namespace cw
+} // namespace cw

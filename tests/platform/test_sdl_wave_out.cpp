@@ -191,6 +191,34 @@ TEST_F(SdlWaveOutTest, BreakLoopEndsTheLoopAtTheEndOfAPass) {
         ASSERT_EQ(played[toneStart + i], pass[i % kPeriod]) << "sample " << i;
 }
 
+// The loop-method probe breaks its loop right after writing it, before the device can have
+// reached it: the loop still ends after whole passes, not after its 10000 (about 9 s).
+TEST_F(SdlWaveOutTest, ALoopBrokenRightAfterItsWriteEndsSoonOnAWholePass) {
+    openDevice();
+    std::vector<std::int16_t> pass(10);
+    for (int i = 0; i < 10; ++i)
+        pass[i] = static_cast<std::int16_t>(100 + i);
+    Buffer probe(pass, kLooped, 10000);
+    ASSERT_EQ(play(probe), MMSYSERR_NOERROR);
+    ASSERT_EQ(device.breakLoop(), MMSYSERR_NOERROR);
+
+    int polls = 0;
+    while (!(probe.header.dwFlags & WHDR_DONE) && polls++ < kWaitMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(probe.header.dwFlags & WHDR_DONE);
+    const auto played = closeAndReadPlayed();
+
+    const std::size_t start = firstIndexOf(played, 100);
+    std::size_t end = start;
+    while (end < played.size() && played[end] != 0)
+        ++end;
+    const std::size_t samples = end - start;
+    ASSERT_GE(samples, pass.size());
+    EXPECT_EQ(samples % pass.size(), 0u);
+    EXPECT_LT(samples, 100 * pass.size());
+    EXPECT_TRUE(allZeroFrom(played, end));
+}
+
 TEST_F(SdlWaveOutTest, ResetStopsAtOnceMarksEveryQueuedBufferDoneAndTheDeviceGoesOn) {
     openDevice();
     Buffer tone(tonePass(), kLooped, 300000);

@@ -29,7 +29,8 @@ void WriteConfig(const QString& path, const QStringList& lines) {
 
 QString ReadFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
     return QString::fromLatin1(f.readAll());
 }
 
@@ -38,11 +39,11 @@ QString ReadFile(const QString& path) {
 void CloseWithoutKeying(PadStation& s) {
     s.pad->close();
     s.pad->Button1Click();
-    QApplication::processEvents();  // the posted loop entry runs and closes the device
+    QApplication::processEvents(); // the posted loop entry runs and closes the device
     s.wave.deliverNotices();
 }
 
-}  // namespace
+} // namespace
 
 TEST(CwpadStartup, FirstStartWithoutConfigurationAppliesTheDefaults) {
     PadStation s;
@@ -124,7 +125,8 @@ TEST(CwpadStartup, AValueThatDoesNotConvertIsReportedAndTheStartUpGoesOn) {
 
 TEST(CwpadStartup, AnUnreadableLibraryStopsTheStartUpButTheWindowStillCloses) {
     PadStation s;
-    WriteConfig(s.Path("DALVO.CFG"), {"lMorselib=" + s.Path("missing/MORSE.LIB")});
+    WriteConfig(s.Path("DALVO.CFG"),
+                {"lMorselib=" + s.Path("missing/MORSE.LIB"), "eComment=Keep this", "cwpad_POS_WIDTH=640"});
     cw::Tcwpad& pad = s.Start();
 
     ASSERT_EQ(s.messages.size(), 1u);
@@ -137,11 +139,15 @@ TEST(CwpadStartup, AnUnreadableLibraryStopsTheStartUpButTheWindowStillCloses) {
     pad.close();
     EXPECT_FALSE(pad.isVisible()) << "without a wave device the close passes at once";
     EXPECT_TRUE(QFileInfo::exists(s.Path("DALVO.CFG")));
-    EXPECT_TRUE(ReadFile(s.Path("DALVO.CFG")).contains("lMorselib=" + s.Path("missing/MORSE.LIB")));
+    const QString cfg = ReadFile(s.Path("DALVO.CFG"));
+    EXPECT_TRUE(cfg.contains("lMorselib=" + s.Path("missing/MORSE.LIB")));
+    EXPECT_TRUE(cfg.contains("eComment=Keep this\r\n")) << "the stored comment is not lost";
+    EXPECT_TRUE(cfg.contains("cwpad_POS_WIDTH=640\r\n")) << "nor the stored window size";
 }
 
 TEST(CwpadStartup, AFailedWaveOpenShowsTheErrorAndCloses) {
     PadStation s;
+    WriteConfig(s.Path("DALVO.CFG"), {"eComment=Keep this", "MorsePad_FONT_SIZE=14"});
     s.wave.openResult = cw::MMSYSERR_NODRIVER;
     cw::Tcwpad& pad = s.Start();
 
@@ -150,13 +156,15 @@ TEST(CwpadStartup, AFailedWaveOpenShowsTheErrorAndCloses) {
     EXPECT_EQ(s.messages[0].text, cw::MultimediaErrorText(cw::MMSYSERR_NODRIVER));
     QApplication::processEvents();
     EXPECT_FALSE(pad.isVisible());
-    EXPECT_TRUE(QFileInfo::exists(s.Path("DALVO.CFG")));
+    const QString cfg = ReadFile(s.Path("DALVO.CFG"));
+    EXPECT_TRUE(cfg.contains("eComment=Keep this\r\n")) << "the stored comment is not lost";
+    EXPECT_TRUE(cfg.contains("MorsePad_FONT_SIZE=14\r\n")) << "nor the pad's font";
 }
 
 TEST(CwpadStartup, TheLoopingMethodIsTestedAndItsCountShown) {
     PadStation s;
     WriteConfig(s.Path("DALVO.CFG"), {"rbLoop=1", "rbReset=0"});
-    s.wave.finishOnBreakLoop = true;  // the device ends the loop at once
+    s.wave.finishOnBreakLoop = true; // the device ends the loop at once
     cw::Tcwpad& pad = s.Start();
 
     EXPECT_EQ(pad.AudioMethod, cw::LOOP_AUDIO);
@@ -193,14 +201,15 @@ TEST(CwpadStartup, AHostOnTheCommandLineOnlyShowsTheConnectWindow) {
     EXPECT_EQ(pad.UDPConn->cbRemote->currentText(), "reflector.example");
     EXPECT_TRUE(pad.UDPConn->bDisconnect->isChecked());
     EXPECT_FALSE(pad.Connected);
-    EXPECT_FALSE(pad.UDPConn->cbCallSign->currentText().isEmpty()) << "an empty call sign becomes the address";
+    EXPECT_FALSE(pad.UDPConn->cbCallSign->currentText().isEmpty())
+        << "an empty call sign becomes the address";
 }
 
 TEST(CwpadStartup, ClosingWhileTheLoopRunsTakesTwoPasses) {
     PadStation s;
     cw::Tcwpad& pad = s.Start();
     s.FocusPad();
-    s.downArrow.down = true;  // a tone is queued when the close comes
+    s.downArrow.down = true; // a tone is queued when the close comes
     int sleeps = 0;
     bool firstCloseRefused = false;
     s.clock.onSleep = [&](unsigned) {
@@ -211,7 +220,7 @@ TEST(CwpadStartup, ClosingWhileTheLoopRunsTakesTwoPasses) {
     };
 
     pad.Button1Click();
-    QApplication::processEvents();  // the loop runs until the close request
+    QApplication::processEvents(); // the loop runs until the close request
     s.clock.onSleep = nullptr;
 
     EXPECT_TRUE(firstCloseRefused);
@@ -221,7 +230,7 @@ TEST(CwpadStartup, ClosingWhileTheLoopRunsTakesTwoPasses) {
     EXPECT_TRUE(pad.isVisible());
     EXPECT_FALSE(QFileInfo::exists(s.Path("DALVO.CFG")));
 
-    s.wave.deliverNotices();  // the close notice closes the window again
+    s.wave.deliverNotices(); // the close notice closes the window again
     EXPECT_FALSE(pad.isVisible());
     EXPECT_FALSE(pad.StatData.Waveopen);
     EXPECT_TRUE(QFileInfo::exists(s.Path("DALVO.CFG")));
@@ -233,7 +242,7 @@ TEST(CwpadStartup, ADeviceThatWillNotCloseStillLetsTheWindowClose) {
     s.wave.closeResult = cw::WAVERR_STILLPLAYING;
     pad.close();
     pad.Button1Click();
-    QApplication::processEvents();  // loop entry, then the stand-in for the close notice
+    QApplication::processEvents(); // loop entry, then the stand-in for the close notice
     QApplication::processEvents();
 
     EXPECT_EQ(s.wave.closeCalls, 2);
@@ -246,7 +255,8 @@ TEST(CwpadStartup, AFailureInsideAPassIsReportedOnceAndEndsTheLoop) {
     cw::Tcwpad& pad = s.Start();
     int sleeps = 0;
     s.clock.onSleep = [&](unsigned) {
-        if (++sleeps == 3) throw std::runtime_error("serial port vanished");
+        if (++sleeps == 3)
+            throw std::runtime_error("serial port vanished");
     };
     pad.Button1Click();
     QApplication::processEvents();

@@ -17,7 +17,7 @@ using namespace pad_testing;
 namespace {
 
 class KeyingLoopTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         s.Start();
         s.SetOwnCall("AB1CD");
@@ -61,13 +61,33 @@ TEST_F(KeyingLoopTest, LoopStartSetsTheThresholdsFromTheSliders) {
     EXPECT_TRUE(pad().Timer1->isActive());
 }
 
+TEST_F(KeyingLoopTest, TheClocksWrapNeitherBreaksTheTimingNorEndsACharacterEarly) {
+    // A key-up just before the clock passes 2^31, and a dah across it.
+    s.clock.set(0x80000000u - 400);
+    ASSERT_TRUE(pad().Loop.Start());
+    s.Gap(100);
+    s.Key(100);
+    s.Gap(100);
+    EXPECT_TRUE(pad().StatData.sent) << "no character end right after the key-up";
+    s.Key(300);
+    EXPECT_EQ(pad().StatData.time_a[1], 100);
+    EXPECT_EQ(pad().StatData.time_a[2], -101);
+    EXPECT_EQ(pad().StatData.time_a[3], 300);
+    s.Gap(224);
+    EXPECT_TRUE(pad().StatData.sent);
+    s.Gap(2);
+    EXPECT_FALSE(pad().StatData.sent);
+    EXPECT_EQ(cw::getShort(pad().StatData.InputSym), "A");
+}
+
 TEST_F(KeyingLoopTest, AKeyedCharacterHasItsTimingListAndIsShownAtItsEnd) {
     const std::uint32_t start = pad().StartTime;
     s.Gap(500);
     KeyC();
     const cw::Char_Array& list = pad().StatData.time_a;
     EXPECT_EQ(pad().StatData.num, 8);
-    EXPECT_EQ(list[0], -static_cast<std::int32_t>(pad().StatData.k_on - 300 - 101 - 100 - 101 - 300 - 101 - start))
+    EXPECT_EQ(list[0],
+              -static_cast<std::int32_t>(pad().StatData.k_on - 300 - 101 - 100 - 101 - 300 - 101 - start))
         << "the first space runs from the loop start";
     EXPECT_EQ(list[1], 300);
     EXPECT_EQ(list[2], -101);
@@ -96,7 +116,7 @@ TEST_F(KeyingLoopTest, AWordGapGivesTheNextCharacterALeadingBlank) {
     KeyC();
     s.Gap(300);
     EXPECT_FALSE(pad().SpaceDue);
-    s.Gap(400);  // silence past MaxChar (675 ms) since the last key-up
+    s.Gap(400); // silence past MaxChar (675 ms) since the last key-up
     EXPECT_TRUE(pad().SpaceDue);
     EXPECT_TRUE(pad().SendExtra);
     KeyQ();
@@ -137,7 +157,7 @@ TEST_F(KeyingLoopTest, AKeyDownStartsTransmittingAndTheBreakInTimeoutEndsIt) {
     EXPECT_EQ(LampColour(), QColor(Qt::black));
 
     pad().Panel5->setText("Collision!");
-    pad().Button1Click();  // the break-in timer's tick
+    pad().Button1Click(); // the break-in timer's tick
     EXPECT_TRUE(pad().StatData.BreakIn);
     EXPECT_FALSE(pad().sbBreakIn->isEnabled());
     EXPECT_TRUE(pad().Panel5->text().isEmpty());
@@ -148,7 +168,8 @@ TEST_F(KeyingLoopTest, AKeyDownStartsTransmittingAndTheBreakInTimeoutEndsIt) {
 
 TEST_F(KeyingLoopTest, AHeldKeyStartsOneElementAndItsReleaseStoresTheMark) {
     s.downArrow.down = true;
-    for (int i = 0; i < 50; ++i) s.pad->Loop.Pass();
+    for (int i = 0; i < 50; ++i)
+        s.pad->Loop.Pass();
     EXPECT_EQ(s.wave.writes.size(), 1u);
     EXPECT_EQ(pad().StatData.num, 1) << "only the space before the mark so far";
     s.downArrow.down = false;
@@ -235,7 +256,8 @@ TEST_F(KeyingLoopTest, TheIambicKeyerIsNotBuiltSoPaddlesKeyNothing) {
     settings().rbMouse->setChecked(true);
     settings().rbIambic->setChecked(true);
     pad().Panel2MouseDown(Qt::LeftButton);
-    for (int i = 0; i < 10; ++i) s.pad->Loop.Pass();
+    for (int i = 0; i < 10; ++i)
+        s.pad->Loop.Pass();
     EXPECT_FALSE(pad().StatData.Sending);
     EXPECT_TRUE(s.wave.writes.empty());
 }
@@ -247,7 +269,7 @@ TEST_F(KeySourceTest, MouseButtonsOnTheLampKeyTheStraightKey) {
     pad().Panel2MouseDown(Qt::LeftButton | Qt::RightButton);
     s.pad->Loop.Pass();
     EXPECT_TRUE(pad().StatData.Sending);
-    pad().Panel2MouseDown(Qt::RightButton);  // one of two released
+    pad().Panel2MouseDown(Qt::RightButton); // one of two released
     s.pad->Loop.Pass();
     EXPECT_TRUE(pad().StatData.Sending);
     pad().Panel2MouseDown(Qt::NoButton);
@@ -309,7 +331,7 @@ TEST_F(KeySourceTest, TheDownArrowNeverChangesAChannel) {
     EXPECT_EQ(key, Qt::Key_Up);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(KeyingLoopTest, AnIdleLoopWaitsForEventsAndPollsWhileTiming) {
     const cw::FakeClock& clock = s.clock;

@@ -458,6 +458,34 @@ TEST_F(SettingsTest, StoredSerialKeyThatFailsEndsOnTheKeyboard) {
     EXPECT_EQ(host().pollInterval, 1);
 }
 
+// A stored serial key whose restore is cut short by a bad value still gets its port, on the
+// number restored before the failure.
+struct CutShortCase {
+    const char* key;
+    const char* value;
+    int portOpened;
+};
+
+class SerialKeyCutShortTest : public SettingsTest, public ::testing::WithParamInterface<CutShortCase> {};
+
+TEST_P(SerialKeyCutShortTest, PortStillOpens) {
+    host().existingPorts = {1, 3};
+    Store("rbComport", "1");
+    Store("seComport", "3");
+    Store("rbKeyboard", "0");
+    Store(GetParam().key, GetParam().value);
+    EXPECT_THROW(form().LoadSettings(), cw::ConfigConversionError);
+    EXPECT_EQ(host().openAttempts, std::vector<int>{GetParam().portOpened});
+    EXPECT_TRUE(host().serialOpen);
+    EXPECT_EQ(host().pollInterval, 10);
+    EXPECT_TRUE(form().rbComport->isChecked());
+    EXPECT_TRUE(form().rbIambic->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SerialKeyCutShortTest,
+                         ::testing::Values(CutShortCase{"seComport", "three", 1},
+                                           CutShortCase{"SettingsForm_POS_LEFT", "left", 3}));
+
 TEST_F(SettingsTest, ValueThatDoesNotConvertStopsTheLoadThere) {
     Store("rbIambic", "1");
     Store("tbSpeed", "fast");
