@@ -70,6 +70,7 @@ TSettingsForm::TSettingsForm(SettingsHost& host, QWidget* parent)
     bOK->setFocus();
 
     ConnectHandlers();
+    ShowSliderPositions();
     SwallowDownArrowOn({this, cbFlashingLight, cbAudio, cbRxFlashingLight, cbRxAudio, tbRxSpeed, tbRxTone,
                         tbTranslationSpeed, rbIambic, rbManual, rbKeyboard, tbSpeed, AdvancedBtn, tbDit,
                         tbDah, tbInter, tbChar, tbAverage, tbBreakIn});

@@ -147,6 +147,8 @@ class TSettingsForm : public QWidget, public TimingControls {
     void BuildTransmitTab(QTabWidget* tabs);
     void BuildOrvantaTab(QTabWidget* tabs);
     void ConnectHandlers();
+    // Value panels show their sliders' positions from the start, not only after a change.
+    void ShowSliderPositions();
     void SwallowDownArrowOn(std::initializer_list<QWidget*> controls);
 
     QSlider* Slider(TimingSlider slider) const;

@@ -122,6 +122,19 @@ void TSettingsForm::rbResetClick() {
 
 // --- Mirrors and value panels ------------------------------------------------------------------
 
+void TSettingsForm::ShowSliderPositions() {
+    pPlaybackSpeed->setText(QString::number(tbRxSpeed->value()) + QLatin1Char('%'));
+    pRxTone->setText(QString::number(tbRxTone->value()));
+    TranslationPanel->setText(QString::number(tbTranslationSpeed->value()));
+    AveragePanel->setText(QString::number(tbAverage->value()));
+    BreakInPanel->setText(QString::number(tbBreakIn->value()));
+    SpeedPanel->setText(QString::number(tbSpeed->value()));
+    DitPanel->setText(QString::number(tbDit->value()));
+    DahPanel->setText(QString::number(tbDah->value()));
+    MaxInterPanel->setText(QString::number(tbInter->value()));
+    MaxCharPanel->setText(QString::number(tbChar->value()));
+}
+
 void TSettingsForm::tbRxSpeedChange() {
     pPlaybackSpeed->setText(QString::number(tbRxSpeed->value()) + QLatin1Char('%'));
     if (TStatus* status = host_.StatusPanel())

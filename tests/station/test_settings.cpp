@@ -110,6 +110,14 @@ TEST_F(SettingsTest, DesignValues) {
     EXPECT_EQ(host().pollInterval, -1); // building the window runs no handler
 }
 
+TEST_F(SettingsTest, ValuePanelsShowTheirSlidersFromTheStart) {
+    EXPECT_EQ(form().pPlaybackSpeed->text(), "100%");
+    EXPECT_EQ(form().pRxTone->text(), "1000");
+    EXPECT_EQ(form().TranslationPanel->text(), "12");
+    EXPECT_EQ(form().SpeedPanel->text(), "12");
+    EXPECT_EQ(form().BreakInPanel->text(), "1500");
+}
+
 // --- Key inputs and keyer -----------------------------------------------------------------------
 
 TEST_F(SettingsTest, IambicWithKeyboardSwitchesToMouseUntilManual) {
