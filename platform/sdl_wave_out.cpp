@@ -55,6 +55,9 @@ SdlWaveOutDevice::~SdlWaveOutDevice() {
 int SdlWaveOutDevice::open(WaveOutNotices notices) {
     if (device_ != 0)
         return MMSYSERR_ALLOCATED;
+    // The audio layer brings up SDL's event layer, which would otherwise take over Ctrl+C and
+    // SIGTERM and turn them into events nobody reads: the station could not be stopped.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return MMSYSERR_NODRIVER;
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -136,6 +137,15 @@ TEST_F(SdlWaveOutTest, LoopedToneReachesTheDeviceWithItsPeriodAndPassCount) {
     for (std::size_t i = 0; i < 20 * kPassSamples; ++i)
         ASSERT_EQ(played[start + i], pass[i % kPeriod]) << "sample " << i;
     EXPECT_TRUE(allZeroFrom(played, start + 20 * kPassSamples));
+}
+
+TEST_F(SdlWaveOutTest, AnOpenDeviceLeavesTheStopSignalsToTheProgram) {
+    openDevice();
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << signal;
+    }
 }
 
 TEST_F(SdlWaveOutTest, SinglePassPlaysOnceSetsDoneFromTheAudioThreadAndNotifiesTheWindowThread) {
