@@ -189,10 +189,7 @@ void Tcwpad::sbQRXClick() {
 }
 
 void Tcwpad::SendStatusMessage(const QString& /*status*/) {
-    // Status records go only to the reflector; this build opens no link, so Connected stays
-    // false and there is nothing to send.
-    if (!Connected)
-        return;
+    // Status records go only to a linked reflector, and this build opens no link.
 }
 
 // --- SettingsHost -------------------------------------------------------------------------
