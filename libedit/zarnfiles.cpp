@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -46,6 +47,10 @@ int WriteMorseLibraryFile(const cw::Morse_Library& lib, const std::string& path)
 }
 
 int ReadMorseLibraryFile(cw::Morse_Library& lib, const std::string& path) {
+    // Only a regular file can be a library; opening a named pipe would wait for a writer.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return -1;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return -1;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstddef>
@@ -76,8 +77,10 @@ TEST_F(LibraryFileTest, OtherSizesAndMissingFilesFailAndLeaveTheImage) {
         EXPECT_EQ(kesp::ReadMorseLibraryFile(*lib, path("odd.lib")), -1);
         EXPECT_EQ(imageBytes(*lib), before);
     }
+    // A named pipe would block the open until some writer came.
+    ASSERT_EQ(::mkfifo(path("pipe.lib").c_str(), 0600), 0);
     for (const std::string& bad :
-         {path("missing.lib"), path("nofolder/MORSE.LIB"), dir_.path().toStdString()}) {
+         {path("missing.lib"), path("nofolder/MORSE.LIB"), dir_.path().toStdString(), path("pipe.lib")}) {
         SCOPED_TRACE(bad);
         auto lib = imageOf(before);
         EXPECT_EQ(kesp::ReadMorseLibraryFile(*lib, bad), -1);
