@@ -49,12 +49,13 @@ constexpr ErrorText kErrorTexts[] = {
     {266, "Media File is unbuffered"},
 };
 
-}  // namespace
+} // namespace
 
-const char* MultimediaErrorText(std::uint16_t code) {
+const char* MultimediaErrorText(std::int64_t code) {
     for (const ErrorText& e : kErrorTexts)
-        if (e.code == code) return e.text;
+        if (e.code == code)
+            return e.text;
     return "An unknown error has occured!";
 }
 
-}  // namespace cw
+} // namespace cw

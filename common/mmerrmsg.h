@@ -7,7 +7,9 @@
 namespace cw {
 
 // The text for code: empty for 0, "An unknown error has occured!" for a code not in the table.
-// The result is a constant of the program and is never freed.
-const char* MultimediaErrorText(std::uint16_t code);
+// The layers' results are 32-bit, so the code is taken whole: a value above 16 bits is never
+// mistaken for the table entry of its low bits. The result is a constant of the program and is
+// never freed.
+const char* MultimediaErrorText(std::int64_t code);
 
-}  // namespace cw
+} // namespace cw

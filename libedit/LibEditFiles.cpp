@@ -66,7 +66,7 @@ bool TForm1::PutLibrary(const QString& fileName) {
     if (ReadMorseLibraryFile(*LibraryBuffer, toPath(fileName)) == -1) {
         busy.restore();
         services_.showMessage(this, QMessageBox::Information,
-                              QString::fromLatin1(cw::MultimediaErrorText(static_cast<std::uint16_t>(-1))));
+                              QString::fromLatin1(cw::MultimediaErrorText(-1)));
         return false;
     }
     QCoreApplication::processEvents();

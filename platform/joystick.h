@@ -21,7 +21,9 @@ struct JoyState {
 class Joystick {
   public:
     virtual ~Joystick() = default;
-    // Fills state and returns 0, or returns an error code above and leaves state unchanged.
+    // Fills state and returns 0, or returns an error code above and clears state: a joystick
+    // that cannot be read holds no button, so a button held as it was pulled out does not keep
+    // the key down.
     virtual int readJoystick(JoyState& state) = 0;
 };
 
@@ -43,13 +45,12 @@ class SdlJoystick final : public Joystick {
     void* joystick_ = nullptr; // SDL_Joystick*
 };
 
-// Test double: returns result and, when it is 0, copies state.
+// Test double: returns result and, when it is 0, copies state (else clears it, as above).
 class FakeJoystick final : public Joystick {
   public:
     int readJoystick(JoyState& out) override {
         ++reads;
-        if (result == JOYERR_NOERROR)
-            out = state;
+        out = result == JOYERR_NOERROR ? state : JoyState{};
         return result;
     }
     int result = JOYERR_NOERROR;

@@ -26,6 +26,7 @@ SdlJoystick::~SdlJoystick() {
 }
 
 int SdlJoystick::readJoystick(JoyState& state) {
+    state = JoyState{};
     if (!started_ && !failed_) {
         // The station pumps no SDL events: state is read on demand, and input must count while
         // a Qt window, which SDL does not know, has the focus.
@@ -57,7 +58,6 @@ int SdlJoystick::readJoystick(JoyState& state) {
     state.wXpos = axisPosition(joystick, 0);
     state.wYpos = axisPosition(joystick, 1);
     state.wZpos = axisPosition(joystick, 2);
-    state.wButtons = 0;
     const int buttons = SDL_JoystickNumButtons(joystick);
     for (int i = 0; i < buttons && i < 32; ++i) {
         if (SDL_JoystickGetButton(joystick, i))

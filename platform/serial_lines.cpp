@@ -24,6 +24,9 @@ bool QtSerialLines::open(int portNumber) {
     port_->setParity(QSerialPort::NoParity);
     port_->setStopBits(QSerialPort::OneStop);
     port_->setFlowControl(QSerialPort::NoFlowControl);
+    // Nothing reads the data line of a key port: a full buffer leaves the rest with the device
+    // instead of collecting line noise for as long as the port is open.
+    port_->setReadBufferSize(2048);
     return port_->open(QIODevice::ReadWrite);
 }
 

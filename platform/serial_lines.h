@@ -21,8 +21,9 @@ class SerialLines {
   public:
     virtual ~SerialLines() = default;
 
-    // Opens port n at 115200 baud, 8 data bits, no parity, one stop bit, no flow control, closing
-    // the port that was open before. Returns false (and leaves the port closed) when it fails.
+    // Opens port n at 115200 baud, 8 data bits, no parity, one stop bit, no flow control, with a
+    // read buffer of 2048 bytes that nothing reads, closing the port that was open before.
+    // Returns false (and leaves the port closed) when it fails.
     virtual bool open(int portNumber) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;

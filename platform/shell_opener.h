@@ -17,9 +17,10 @@ class ShellOpener {
   public:
     virtual ~ShellOpener() = default;
 
-    // fileName: an executable file starts as a detached process, with params split into arguments
-    // (quotes group words, as on a command line), in the folder defaultDir (the program folder when
-    // empty); any other existing file, and a name that is no file but an address with a scheme
+    // fileName: a program (an executable binary, or an executable script starting with "#!")
+    // starts as a detached process, with params split into arguments (quotes group words, as on a
+    // command line), in the folder defaultDir (the program folder when empty); any other existing
+    // file, executable bit or not, and a name that is no file but an address with a scheme
     // ("http://..."), opens with the desktop's handler. showCmd is accepted and ignored: a window is
     // always shown normally. Texts are taken whole, whatever their length.
     // Returns false when nothing could be started or opened; callers may ignore it.

@@ -11,6 +11,7 @@
 #include "station/calllist.h"
 #include "station/udpconn.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -92,7 +93,7 @@ void Tcwpad::FormShow() {
     if (opened != 0) {
         RestorePadSettings(failures);
         ReportConfigFailures(failures);
-        ShowMessage(MessageKind::Error, "Error", MultimediaErrorText(static_cast<std::uint16_t>(opened)));
+        ShowMessage(MessageKind::Error, "Error", MultimediaErrorText(opened));
         // The device never opened, so this close passes at once (after the show has finished).
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
@@ -180,13 +181,16 @@ int Tcwpad::ReadMorseLibrary() {
 void Tcwpad::OpenStoredSerialKey() {
     if (!SettingsForm->rbComport->isChecked() || SerialOpen)
         return;
+    // As in the settings window: a port whose sounder line cannot be set is not kept open.
     if (OpenSerialPort(SettingsForm->seComport->value())) {
-        SerialOpen = true;
-        SetRTSIdle();
-    } else {
-        SerialOpen = false;
-        SettingsForm->rbKeyboard->setChecked(true);
+        if (SetSerialRTS(!SettingsForm->cbReverseRTS->isChecked())) {
+            SerialOpen = true;
+            return;
+        }
+        CloseSerialPort();
     }
+    SerialOpen = false;
+    SettingsForm->rbKeyboard->setChecked(true);
 }
 
 WaveOutNotices Tcwpad::WaveNotices() {

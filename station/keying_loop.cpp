@@ -200,7 +200,7 @@ void KeyingLoop::HandlePassResult() {
         settings.rbKeyboard->setChecked(true);
     } else {
         pad_.ShowMessage(MessageKind::Warning, APP_CAPTION,
-                         MultimediaErrorText(static_cast<std::uint16_t>(PassResult)));
+                         MultimediaErrorText(PassResult));
         pad_.StatData.Closing = true;
         pad_.close();
     }

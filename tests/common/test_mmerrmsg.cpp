@@ -6,7 +6,7 @@
 
 TEST(MultimediaErrorText, TableCorners) {
     struct Case {
-        unsigned code;
+        long long code;
         const char* text;
     } cases[] = {
         {0, ""},
@@ -27,10 +27,14 @@ TEST(MultimediaErrorText, TableCorners) {
         {267, "An unknown error has occured!"},
         {300, "An unknown error has occured!"},
         {65535, "An unknown error has occured!"},
+        // Results of the multimedia layers are 32-bit: a code above 16 bits is no table entry.
+        {65536 + 1, "An unknown error has occured!"},
+        {65536 + 167, "An unknown error has occured!"},
+        {-1, "An unknown error has occured!"},
+        {0xFFFFFFFFLL, "An unknown error has occured!"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(std::string(cw::MultimediaErrorText(static_cast<std::uint16_t>(c.code))), c.text)
-            << "code " << c.code;
+        EXPECT_EQ(std::string(cw::MultimediaErrorText(c.code)), c.text) << "code " << c.code;
 }
 
 TEST(MultimediaErrorText, ResultIsAStableConstant) {

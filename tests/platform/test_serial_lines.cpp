@@ -1,12 +1,18 @@
-// The serial key port: which device a port number names, and a port that cannot be opened.
+// The serial key port: which device a port number names, a port that cannot be opened, and a
+// pseudo terminal standing in for a device that opens but has no modem lines.
 #include "platform/serial_lines.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace cw {
 namespace {
@@ -41,6 +47,53 @@ TEST(QtSerialLines, APortThatDoesNotExistFailsToOpenAndReadsAsIdle) {
     EXPECT_FALSE(port.cts());
     port.close(); // closing a port that never opened is harmless
     unsetenv("DALVO_COM3");
+}
+
+// The station never reads what arrives on the key port (a paddle wired to it may send noise on
+// the data line), so the port must stop taking data once its read buffer of 2048 bytes is full
+// instead of holding everything that ever arrived.
+TEST(QtSerialLines, ADeviceWithoutModemLinesRefusesRtsAndKeepsAtMostItsReadBuffer) {
+    int argc = 1;
+    char name[] = "test_serial_lines";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    const int device = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(device, 0);
+    ASSERT_EQ(grantpt(device), 0);
+    ASSERT_EQ(unlockpt(device), 0);
+    const QByteArray terminal = ptsname(device);
+    // Opened before the port locks the terminal, to count what waits in its input queue.
+    const int observer = ::open(terminal.constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(observer, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(observer, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(observer, TCSANOW, &raw), 0);
+    const auto waiting = [observer] {
+        int n = -1;
+        return ioctl(observer, FIONREAD, &n) == 0 ? n : -1;
+    };
+    setenv("DALVO_COM4", terminal.constData(), 1);
+
+    QtSerialLines port;
+    ASSERT_TRUE(port.open(4)) << qPrintable(port.errorString());
+    EXPECT_FALSE(port.setRTS(true)) << "a device without an RTS line cannot drive the sounder";
+    EXPECT_FALSE(port.dsr());
+    EXPECT_FALSE(port.cts());
+
+    const QByteArray noise(3000, 'x');
+    ASSERT_EQ(::write(device, noise.constData(), noise.size()), noise.size());
+    constexpr int readBuffer = 2048;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return waiting() == noise.size() - readBuffer; }, 5000))
+        << waiting() << " bytes left with the device";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(waiting(), noise.size() - readBuffer);
+
+    port.close();
+    ::close(observer);
+    ::close(device);
+    unsetenv("DALVO_COM4");
 }
 
 } // namespace

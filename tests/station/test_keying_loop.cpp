@@ -299,6 +299,21 @@ TEST_F(KeySourceTest, AnUnpluggedJoystickSwitchesToTheKeyboardWithOneMessage) {
     EXPECT_FALSE(pad().StatData.Closing);
 }
 
+TEST_F(KeySourceTest, AJoystickUnpluggedWithItsButtonHeldEndsTheMarkAndSwitchesOnce) {
+    settings().rbJoystick->setChecked(true);
+    s.joystick.state.wButtons = 1;
+    s.pad->Loop.Pass();
+    ASSERT_TRUE(pad().StatData.Sending);
+    s.joystick.result = cw::JOYERR_UNPLUGGED;
+    s.pad->Loop.Pass();
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].text, "Morse Key (Joystick) Unplugged");
+    EXPECT_TRUE(settings().rbKeyboard->isChecked());
+    s.pad->Loop.Pass();
+    EXPECT_FALSE(pad().StatData.Sending) << "the keyboard, now the key, is up: the mark ends";
+    EXPECT_EQ(s.messages.size(), 1u);
+}
+
 TEST_F(KeySourceTest, ANotConfiguredJoystickSaysToUseTheDownArrow) {
     settings().rbJoystick->setChecked(true);
     s.joystick.result = cw::JOYERR_PARMS;
