@@ -287,19 +287,7 @@ TEST_F(KeySourceTest, JoystickButtonOneAloneKeys) {
     EXPECT_TRUE(pad().StatData.Sending);
 }
 
-TEST_F(KeySourceTest, AnUnpluggedJoystickSwitchesToTheKeyboardWithOneMessage) {
-    settings().rbJoystick->setChecked(true);
-    s.joystick.result = cw::JOYERR_UNPLUGGED;
-    s.pad->Loop.Pass();
-    ASSERT_EQ(s.messages.size(), 1u);
-    EXPECT_EQ(s.messages[0].text, "Morse Key (Joystick) Unplugged");
-    EXPECT_TRUE(settings().rbKeyboard->isChecked());
-    s.pad->Loop.Pass();
-    EXPECT_EQ(s.messages.size(), 1u);
-    EXPECT_FALSE(pad().StatData.Closing);
-}
-
-TEST_F(KeySourceTest, AJoystickUnpluggedWithItsButtonHeldEndsTheMarkAndSwitchesOnce) {
+TEST_F(KeySourceTest, AJoystickUnpluggedWithItsButtonHeldSwitchesToTheKeyboardWithOneMessage) {
     settings().rbJoystick->setChecked(true);
     s.joystick.state.wButtons = 1;
     s.pad->Loop.Pass();
@@ -312,6 +300,7 @@ TEST_F(KeySourceTest, AJoystickUnpluggedWithItsButtonHeldEndsTheMarkAndSwitchesO
     s.pad->Loop.Pass();
     EXPECT_FALSE(pad().StatData.Sending) << "the keyboard, now the key, is up: the mark ends";
     EXPECT_EQ(s.messages.size(), 1u);
+    EXPECT_FALSE(pad().StatData.Closing);
 }
 
 TEST_F(KeySourceTest, ANotConfiguredJoystickSaysToUseTheDownArrow) {
