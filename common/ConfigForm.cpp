@@ -1,5 +1,7 @@
 #include "ConfigForm.h"
 
+#include "common/latin1.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -28,18 +30,15 @@ namespace {
 constexpr const char* kCharsetProperty = "cwFontCharset";
 constexpr int kDefaultCharset = 1;
 
-std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
-
-QString Text(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+int ToInt(const QString& key, const QString& value) {
+    return ConfigInt(QStringToLatin1(key), QStringToLatin1(value));
 }
-
-int ToInt(const QString& key, const QString& value) { return ConfigInt(Bytes(key), Bytes(value)); }
 
 // Qt refuses to uncheck the checked button of an exclusive set; lift the exclusivity for the
 // moment of the change.
 void Uncheck(QAbstractButton* button) {
-    if (!button->isChecked()) return;
+    if (!button->isChecked())
+        return;
     QButtonGroup* group = button->group();
     if (group && group->exclusive()) {
         group->setExclusive(false);
@@ -60,41 +59,52 @@ QList<QRadioButton*> RadioSet(QRadioButton* radio) {
     QList<QRadioButton*> set;
     if (QButtonGroup* group = radio->group()) {
         for (QAbstractButton* button : group->buttons())
-            if (auto* other = qobject_cast<QRadioButton*>(button)) set.append(other);
+            if (auto* other = qobject_cast<QRadioButton*>(button))
+                set.append(other);
     } else if (QWidget* parent = radio->parentWidget()) {
         for (QRadioButton* other : parent->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
-            if (!other->group()) set.append(other);
+            if (!other->group())
+                set.append(other);
     }
     return set;
 }
 
-}  // namespace
+} // namespace
 
 TConfig::TConfig(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("Config"));
     setWindowTitle(QStringLiteral("Config"));
 }
 
-void TConfig::AddItem(const QString& key, const QString& value) { lines_.AddItem(Bytes(key), Bytes(value)); }
+void TConfig::AddItem(const QString& key, const QString& value) {
+    lines_.AddItem(QStringToLatin1(key), QStringToLatin1(value));
+}
 
-QString TConfig::Value(const QString& key) const { return Text(lines_.Value(Bytes(key))); }
+QString TConfig::Value(const QString& key) const {
+    return Latin1ToQString(lines_.Value(QStringToLatin1(key)));
+}
 
 QStringList TConfig::Lines() const {
     QStringList lines;
-    for (const std::string& line : lines_.Lines()) lines.append(Text(line));
+    for (const std::string& line : lines_.Lines())
+        lines.append(Latin1ToQString(line));
     return lines;
 }
 
-void TConfig::ClearConfig() { lines_.Clear(); }
+void TConfig::ClearConfig() {
+    lines_.Clear();
+}
 
 std::optional<int> TConfig::OptionalInt(const QString& key) const {
     const QString value = Value(key);
-    if (value.isEmpty()) return std::nullopt;
+    if (value.isEmpty())
+        return std::nullopt;
     return ToInt(key, value);
 }
 
 void TConfig::StoreText(QWidget* control) {
-    if (!control || control->objectName().isEmpty()) return;
+    if (!control || control->objectName().isEmpty())
+        return;
     const QString name = control->objectName();
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         AddItem(name, edit->text());
@@ -108,7 +118,8 @@ void TConfig::StoreText(QWidget* control) {
 }
 
 void TConfig::GetText(QWidget* control) {
-    if (!control || control->objectName().isEmpty()) return;
+    if (!control || control->objectName().isEmpty())
+        return;
     const QString name = control->objectName();
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         edit->setText(Value(name));
@@ -125,15 +136,18 @@ void TConfig::GetComboText(QComboBox* combo) {
     const int indexBefore = combo->currentIndex();
     for (int n = 1;; ++n) {
         const QString item = Value(name + '.' + QString::number(n));
-        if (item.isEmpty()) break;
+        if (item.isEmpty())
+            break;
         combo->addItem(item);
     }
-    if (!text.isEmpty() && combo->findText(text, Qt::MatchFixedString) < 0) combo->addItem(text);
+    if (!text.isEmpty() && combo->findText(text, Qt::MatchFixedString) < 0)
+        combo->addItem(text);
 
     if (combo->isEditable()) {
         // Qt selects the first item added to an empty combo box and shows its text; the
         // selection stays as it was and the restored text is what the box shows.
-        if (combo->currentIndex() != indexBefore) combo->setCurrentIndex(indexBefore);
+        if (combo->currentIndex() != indexBefore)
+            combo->setCurrentIndex(indexBefore);
         combo->setEditText(text);
     } else {
         combo->setCurrentIndex(text.isEmpty() ? -1 : combo->findText(text, Qt::MatchFixedString));
@@ -141,7 +155,8 @@ void TConfig::GetComboText(QComboBox* combo) {
 }
 
 void TConfig::StoreValue(QWidget* control) {
-    if (!control || control->objectName().isEmpty()) return;
+    if (!control || control->objectName().isEmpty())
+        return;
     const QString name = control->objectName();
     const auto state = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
     if (auto* spin = qobject_cast<QSpinBox*>(control)) {
@@ -160,10 +175,12 @@ void TConfig::StoreValue(QWidget* control) {
 }
 
 void TConfig::GetValue(QWidget* control) {
-    if (!control || control->objectName().isEmpty()) return;
+    if (!control || control->objectName().isEmpty())
+        return;
     const QString name = control->objectName();
     const QString value = Value(name);
-    if (value.isEmpty()) return;
+    if (value.isEmpty())
+        return;
     const bool on = value == QStringLiteral("1");
     if (auto* spin = qobject_cast<QSpinBox*>(control)) {
         spin->setValue(ToInt(name, value));
@@ -190,11 +207,13 @@ void TConfig::GetRadioValue(QRadioButton* radio, bool on) {
     }
     radio->setChecked(true);
     for (QRadioButton* other : RadioSet(radio))
-        if (other != radio) Uncheck(other);
+        if (other != radio)
+            Uncheck(other);
 }
 
 void TConfig::StorePosition(QWidget* w) {
-    if (!w || w->objectName().isEmpty()) return;
+    if (!w || w->objectName().isEmpty())
+        return;
     const QString name = w->objectName();
     AddItem(name + Pos_Height, QString::number(w->height()));
     AddItem(name + Pos_Width, QString::number(w->width()));
@@ -203,16 +222,22 @@ void TConfig::StorePosition(QWidget* w) {
 }
 
 void TConfig::GetPosition(QWidget* w) {
-    if (!w || w->objectName().isEmpty()) return;
+    if (!w || w->objectName().isEmpty())
+        return;
     const QString name = w->objectName();
-    if (const auto height = OptionalInt(name + Pos_Height)) w->resize(w->width(), *height);
-    if (const auto width = OptionalInt(name + Pos_Width)) w->resize(*width, w->height());
-    if (const auto left = OptionalInt(name + Pos_Left)) w->move(*left, w->y());
-    if (const auto top = OptionalInt(name + Pos_Top)) w->move(w->x(), *top);
+    if (const auto height = OptionalInt(name + Pos_Height))
+        w->resize(w->width(), *height);
+    if (const auto width = OptionalInt(name + Pos_Width))
+        w->resize(*width, w->height());
+    if (const auto left = OptionalInt(name + Pos_Left))
+        w->move(*left, w->y());
+    if (const auto top = OptionalInt(name + Pos_Top))
+        w->move(w->x(), *top);
 }
 
 void TConfig::StoreFont(QTextEdit* edit) {
-    if (!edit || edit->objectName().isEmpty()) return;
+    if (!edit || edit->objectName().isEmpty())
+        return;
     const QString name = edit->objectName();
     const QFont font = edit->font();
     const double dpi = edit->logicalDpiY();
@@ -226,9 +251,11 @@ void TConfig::StoreFont(QTextEdit* edit) {
 }
 
 void TConfig::GetFont(QTextEdit* edit) {
-    if (!edit || edit->objectName().isEmpty()) return;
+    if (!edit || edit->objectName().isEmpty())
+        return;
     const QString name = edit->objectName();
-    if (const auto charset = OptionalInt(name + Font_Charset)) edit->setProperty(kCharsetProperty, *charset);
+    if (const auto charset = OptionalInt(name + Font_Charset))
+        edit->setProperty(kCharsetProperty, *charset);
     if (const auto height = OptionalInt(name + Font_Height); height && *height != 0) {
         QFont font = edit->font();
         font.setPixelSize(static_cast<int>(std::min(std::llabs(*height), 0x7fffffffLL)));
@@ -271,7 +298,8 @@ void TConfig::LoadConfig(const QString& path) {
         throw ConfigFileError("Cannot read the configuration file " + path.toStdString() + ": " +
                               file.errorString().toStdString());
     }
-    lines_ = ConfigLines::FromFileBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    lines_ = ConfigLines::FromFileBytes(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-}  // namespace cw
+} // namespace cw

@@ -25,10 +25,6 @@ bool isProgram(const QFileInfo& file) {
 
 } // namespace
 
-QString programFolder() {
-    return QCoreApplication::applicationDirPath();
-}
-
 bool DesktopShellOpener::shellOpenFile(const QString& fileName, const QString& params,
                                        const QString& defaultDir, int /*showCmd*/) {
     const QFileInfo file(fileName);
@@ -39,7 +35,8 @@ bool DesktopShellOpener::shellOpenFile(const QString& fileName, const QString& p
     if (isProgram(file)) {
         // Arguments go to the program as a list: no shell ever reads them.
         return QProcess::startDetached(file.absoluteFilePath(), QProcess::splitCommand(params),
-                                       defaultDir.isEmpty() ? programFolder() : defaultDir);
+                                       defaultDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                            : defaultDir);
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }

@@ -3,15 +3,10 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include <vector>
 
 namespace cw {
-
-// The folder the running program lives in (where the other programs, MORSE.LIB and the help page
-// are found).
-QString programFolder();
 
 class ShellOpener {
   public:

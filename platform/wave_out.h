@@ -38,21 +38,12 @@ inline constexpr int WAVERR_UNPREPARED = 34;   // write of a header that was not
 // One buffer handed to the device. The caller owns the header and must keep it alive while it is
 // queued (WHDR_INQUEUE), i.e. until its done notice. lpData, dwBufferLength and dwLoops are read
 // by write() only: the device copies the samples then, so the caller may refill lpData at once.
+// The device knows a header by its address, so a header is never copied (the atomic sees to it).
 struct WaveHeader {
     std::int16_t* lpData = nullptr;
     std::uint32_t dwBufferLength = 0; // bytes to play: 2 per sample
     std::uint32_t dwLoops = 0;        // passes when dwFlags has WHDR_BEGINLOOP and WHDR_ENDLOOP
     std::atomic<std::uint32_t> dwFlags{0};
-
-    WaveHeader() = default;
-    WaveHeader(const WaveHeader& other) { *this = other; }
-    WaveHeader& operator=(const WaveHeader& other) {
-        lpData = other.lpData;
-        dwBufferLength = other.dwBufferLength;
-        dwLoops = other.dwLoops;
-        dwFlags.store(other.dwFlags.load());
-        return *this;
-    }
 };
 
 // What the device tells its owner, each on the window thread in the order it happened.

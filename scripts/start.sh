@@ -7,11 +7,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 
-if [ ! -x build/bin/dalvo ]; then
-  echo "The station (dalvo) is not built yet; kesp and the other parts are in build/bin."
-  exit 0
-fi
-
 # With no sound device the station cannot open its wave output and closes after saying so.
 # On such a machine use SDL's dummy driver, so the station runs silently.
 if [ -z "${SDL_AUDIODRIVER:-}" ] && [ ! -d /dev/snd ] && [ -z "${PULSE_SERVER:-}" ] \

@@ -1,6 +1,8 @@
 // The Down-arrow tracker on a real widget, driven by Qt Test key events.
 #include "platform/key_state.h"
 
+#include "qt_app.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,17 +15,9 @@
 namespace cw {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_key_state";
-    static char* argv[] = {name, nullptr};
-    static auto* instance = new QApplication(argc, argv);
-    return *instance;
-}
-
 class KeyStateTrackerTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { app(); }
+    static void SetUpTestSuite() { TestApp<QApplication>(); }
 
     void SetUp() override {
         auto* layout = new QVBoxLayout(&window);

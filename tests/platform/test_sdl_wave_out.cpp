@@ -2,6 +2,8 @@
 // driver plays into.
 #include "platform/sdl_wave_out.h"
 
+#include "qt_app.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,22 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
 namespace cw {
 namespace {
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_sdl_wave_out";
-    static char* argv[] = {name, nullptr};
-    static auto* instance = new QCoreApplication(argc, argv);
-    return *instance;
-}
 
 constexpr std::uint32_t kLooped = WHDR_BEGINLOOP | WHDR_ENDLOOP;
 constexpr int kPeriod = 11;                // a 1000 Hz tone at 11025 samples per second
@@ -55,7 +49,7 @@ struct Buffer {
 class SdlWaveOutTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        app();
+        TestApp<QCoreApplication>();
         ASSERT_TRUE(dir.isValid());
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", qPrintable(outputPath()), 1);
@@ -63,7 +57,8 @@ class SdlWaveOutTest : public ::testing::Test {
         notices.done = [this](WaveHeader* h) {
             done.push_back(h);
             events.push_back("done");
-            doneOnWindowThread = doneOnWindowThread && QThread::currentThread() == app().thread();
+            doneOnWindowThread =
+                doneOnWindowThread && QThread::currentThread() == TestApp<QCoreApplication>().thread();
         };
         notices.closed = [this] { events.push_back("closed"); };
     }

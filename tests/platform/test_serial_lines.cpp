@@ -2,6 +2,8 @@
 // pseudo terminal standing in for a device that opens but has no modem lines.
 #include "platform/serial_lines.h"
 
+#include "qt_app.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,10 +31,7 @@ TEST(SerialDeviceName, PortNumberNamesTtySOneLowerUnlessTheEnvironmentSaysOtherw
 }
 
 TEST(QtSerialLines, APortThatDoesNotExistFailsToOpenAndReadsAsIdle) {
-    int argc = 1;
-    char name[] = "test_serial_lines";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    TestApp<QCoreApplication>();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     setenv("DALVO_COM3", qPrintable(dir.filePath("no-such-tty")), 1);
@@ -53,10 +52,7 @@ TEST(QtSerialLines, APortThatDoesNotExistFailsToOpenAndReadsAsIdle) {
 // the data line), so the port must stop taking data once its read buffer of 2048 bytes is full
 // instead of holding everything that ever arrived.
 TEST(QtSerialLines, ADeviceWithoutModemLinesRefusesRtsAndKeepsAtMostItsReadBuffer) {
-    int argc = 1;
-    char name[] = "test_serial_lines";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    TestApp<QCoreApplication>();
 
     const int device = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(device, 0);

@@ -2,6 +2,8 @@
 // documents and addresses to the desktop (here a recording handler instead of a browser).
 #include "platform/shell_opener.h"
 
+#include "qt_app.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -30,13 +32,7 @@ namespace {
 
 class DesktopShellOpenerTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_shell_opener";
-        static char* argv[] = {name, nullptr};
-        static auto* app = new QCoreApplication(argc, argv);
-        (void)app;
-    }
+    static void SetUpTestSuite() { TestApp<QCoreApplication>(); }
 
     // A program that writes its folder and its arguments, one a line, into "ran.txt".
     QString makeProgram() {
