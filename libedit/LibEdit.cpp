@@ -161,7 +161,7 @@ void TForm1::buildGrids() {
     for (int c = ColText; c < kColumns; ++c) {
         QTableWidgetItem* item = StringGrid2->item(0, c);
         StringGrid2->openPersistentEditor(item);
-        QWidget* editor = StringGrid2->indexWidget(StringGrid2->model()->index(0, c));
+        QLineEdit* editor = editCellEditor(c);
         editor->setObjectName(QString("EditCell%1").arg(c));
         editor->setProperty("editColumn", c);
         // Installed after the delegate's own filter, so the key filter sees every key first.
@@ -218,20 +218,20 @@ void TForm1::buildButtons() {
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
 }
 
-QString TForm1::cell(int col, int row) const {
+QTableWidgetItem* TForm1::gridItem(int col, int row) const {
     if (col < 0 || col >= kColumns || row < 0 || row > kLastRow)
-        return {};
-    const QTableWidgetItem* item =
-        row == 0 ? StringGrid1->horizontalHeaderItem(col) : StringGrid1->item(row - 1, col);
+        return nullptr;
+    return row == 0 ? StringGrid1->horizontalHeaderItem(col) : StringGrid1->item(row - 1, col);
+}
+
+QString TForm1::cell(int col, int row) const {
+    const QTableWidgetItem* item = gridItem(col, row);
     return item ? item->text() : QString();
 }
 
 void TForm1::setCell(int col, int row, const QString& text) {
-    if (col < 0 || col >= kColumns || row < 0 || row > kLastRow)
-        return;
-    QTableWidgetItem* item =
-        row == 0 ? StringGrid1->horizontalHeaderItem(col) : StringGrid1->item(row - 1, col);
-    item->setText(text);
+    if (QTableWidgetItem* item = gridItem(col, row))
+        item->setText(text);
 }
 
 void TForm1::clearRow(int row) {

@@ -21,6 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace kesp {
 
@@ -83,6 +84,7 @@ class TForm1 : public QWidget {
     void buildButtons();
     void FormCreate(const QStringList& arguments);
     void prepareDialog(FileDialogSetup& dialog, FileDialogSetup::Mode mode, const QString& title) const;
+    QTableWidgetItem* gridItem(int col, int row) const; // row 0 is the title row; null outside
     void clearRow(int row);
 
     // The edit line.
@@ -91,6 +93,7 @@ class TForm1 : public QWidget {
     void StringGrid2Click();
     void StringGrid2Exit();
     void focusEditColumn(int column);
+    bool inEditLine(const QWidget* widget) const;
     void focusChanged(QWidget* old, QWidget* now);
 
     // The type buttons: each writes its caption into the Type cell when it becomes checked.

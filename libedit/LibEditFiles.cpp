@@ -4,6 +4,7 @@
 
 #include "BusyCursor.h"
 #include "HintTracker.h"
+#include "common/latin1.h"
 #include "common/mmerrmsg.h"
 #include "librarygrid.h"
 #include "zarnfiles.h"
@@ -24,12 +25,6 @@ const QString kHelpPage = QStringLiteral("Admin.htm");
 
 std::string toPath(const QString& fileName) {
     return QFile::encodeName(fileName).toStdString();
-}
-std::string toBytes(const QString& text) {
-    return text.toLatin1().toStdString();
-}
-QString fromBytes(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 } // namespace
@@ -73,12 +68,12 @@ bool TForm1::PutLibrary(const QString& fileName) {
     int row = 1;
     for (const DefinitionRow& d : ListLibraryDefinitions(*LibraryBuffer)) {
         setCell(ColCount, row, QString::number(row));
-        setCell(ColText, row, fromBytes(d.text));
-        setCell(ColSymbol, row, fromBytes(d.symbol));
-        setCell(ColWavFile, row, fromBytes(d.wavFile));
-        setCell(ColResponse, row, fromBytes(d.response));
-        setCell(ColType, row, fromBytes(d.type));
-        setCell(ColAlternate, row, fromBytes(d.alternate));
+        setCell(ColText, row, cw::Latin1ToQString(d.text));
+        setCell(ColSymbol, row, cw::Latin1ToQString(d.symbol));
+        setCell(ColWavFile, row, cw::Latin1ToQString(d.wavFile));
+        setCell(ColResponse, row, cw::Latin1ToQString(d.response));
+        setCell(ColType, row, cw::Latin1ToQString(d.type));
+        setCell(ColAlternate, row, cw::Latin1ToQString(d.alternate));
         ++row;
     }
     // The grid shows the file and nothing else: rows of an earlier, longer library go.
@@ -92,9 +87,9 @@ int TForm1::SaveLibrary(const QString& fileName) {
     std::vector<DefinitionRow> rows;
     rows.reserve(kLastRow);
     for (int r = 1; r <= kLastRow; ++r) {
-        rows.push_back({toBytes(cell(ColText, r)), toBytes(cell(ColSymbol, r)), toBytes(cell(ColWavFile, r)),
-                        toBytes(cell(ColResponse, r)), toBytes(cell(ColType, r)),
-                        toBytes(cell(ColAlternate, r))});
+        rows.push_back({cw::QStringToLatin1(cell(ColText, r)), cw::QStringToLatin1(cell(ColSymbol, r)),
+                        cw::QStringToLatin1(cell(ColWavFile, r)), cw::QStringToLatin1(cell(ColResponse, r)),
+                        cw::QStringToLatin1(cell(ColType, r)), cw::QStringToLatin1(cell(ColAlternate, r))});
     }
     StoreDefinitions(*LibraryBuffer, rows);
     const int result = WriteMorseLibraryFile(*LibraryBuffer, toPath(fileName));

@@ -4,6 +4,7 @@
 
 #include "BusyCursor.h"
 #include "HintTracker.h"
+#include "common/latin1.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -17,10 +18,6 @@
 namespace kesp {
 
 namespace {
-
-std::string toBytes(const QString& text) {
-    return text.toLatin1().toStdString();
-}
 
 // The edit line's hint for each column, shown while the mouse is over it.
 QString columnHint(int column) {
@@ -78,9 +75,9 @@ void TForm1::EnterPressed() {
             return;
         }
     }
-    const std::string text = toBytes(editCell(ColText));
+    const std::string text = cw::QStringToLatin1(editCell(ColText));
     if (NeedsBackslashes(text))
-        setEditCell(ColText, QString::fromLatin1(AddBackslash(text)));
+        setEditCell(ColText, cw::Latin1ToQString(AddBackslash(text)));
 
     const int row = selectedRow();
     for (int c = ColText; c < kColumns; ++c)
@@ -91,8 +88,7 @@ void TForm1::EnterPressed() {
     EditLinePending = false;
     SetButton(cell(ColType, row));
 
-    const QWidget* focused = QApplication::focusWidget();
-    if (focused && (focused == StringGrid2 || StringGrid2->isAncestorOf(focused)))
+    if (inEditLine(QApplication::focusWidget()))
         focusEditColumn(ColText);
     else
         editColumn_ = ColText;
@@ -125,7 +121,7 @@ void TForm1::BitBtn3Click() {
 }
 
 void TForm1::SetButton(const QString& typeText) {
-    const TypeButton button = TypeButtonFor(toBytes(typeText));
+    const TypeButton button = TypeButtonFor(cw::QStringToLatin1(typeText));
     if (button == TypeButton::None)
         return;
     // Qt reports the toggle only on a real change, so an already checked button runs nothing.
@@ -229,10 +225,11 @@ void TForm1::focusEditColumn(int column) {
         editor->setFocus(Qt::OtherFocusReason);
 }
 
+bool TForm1::inEditLine(const QWidget* widget) const {
+    return widget && (widget == StringGrid2 || StringGrid2->isAncestorOf(widget));
+}
+
 void TForm1::focusChanged(QWidget* old, QWidget* now) {
-    auto inEditLine = [this](const QWidget* w) {
-        return w && (w == StringGrid2 || StringGrid2->isAncestorOf(w));
-    };
     // Focus that goes to another window (a message box) does not leave the edit line.
     if (inEditLine(old) && now && now->window() == this && !inEditLine(now))
         StringGrid2Exit();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -51,24 +52,20 @@ int ReadMorseLibraryFile(cw::Morse_Library& lib, const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return -1;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return -1;
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return -1;
-    if (!in.seekg(0, std::ios::end))
-        return -1;
-    const std::streamoff size = in.tellg();
-    if (!in.seekg(0, std::ios::beg))
-        return -1;
 
     // Read into a buffer of our own first: a failed read must leave the caller's image as it was.
-    if (size == static_cast<std::streamoff>(cw::LIBRARY_FILE_SIZE)) {
+    if (size == cw::LIBRARY_FILE_SIZE) {
         auto image = std::make_unique<cw::Morse_Library>();
         if (!readWhole(in, *image))
             return -1;
         lib = *image;
         return 0;
     }
-    if (size == static_cast<std::streamoff>(cw::OLD_LIBRARY_FILE_SIZE)) {
+    if (size == cw::OLD_LIBRARY_FILE_SIZE) {
         auto old = std::make_unique<cw::Old_Morse_Library>();
         if (!readWhole(in, *old))
             return -1;
