@@ -112,7 +112,6 @@ void Tcwpad::FormShow() {
     cbOVChannels->setCurrentIndex(0);
     RxBacklog = 0;
     InitProgress(0, BACKLOG_BAR_MAXIMUM);
-    UpdateProgress(RxBacklog);
 
     RestorePadSettings(failures);
     ReportConfigFailures(failures);

@@ -76,8 +76,7 @@ bool KeyingLoop::Start() {
         stat.SendDit = false;
         stat.SendDah = true;
     }
-    if (pad_.SerialOpen)
-        pad_.SetRTSIdle();
+    pad_.SetRTSIdle();
     return !stat.Closing;
 }
 
@@ -104,17 +103,12 @@ void KeyingLoop::Pass() {
 void KeyingLoop::PassSteps() {
     Stat_Data& stat = pad_.StatData;
     TSettingsForm& settings = *pad_.SettingsForm;
-    TStatus& status = *pad_.Status;
 
     if (!settings.cbDitMemory->isChecked()) {
         DitMemory = false;
         DahMemory = false;
     }
-    if (status.RebuildTone || status.RebuildTone2) {
-        MakeTone(pad_.Pcm.Tone, pad_.TransmitPitch(), pad_.TransmitVolume());
-        status.RebuildTone = false;
-        status.RebuildTone2 = false;
-    }
+    RebuildToneIfFlagged(pad_.Pcm.Tone, pad_.TransmitToneRebuild());
     PassTime = pad_.TimeGetTime();
     PassResult = 0;
 
@@ -199,8 +193,7 @@ void KeyingLoop::HandlePassResult() {
                          "Joystick port not configured, Use DOWN arrow key for Morse");
         settings.rbKeyboard->setChecked(true);
     } else {
-        pad_.ShowMessage(MessageKind::Warning, APP_CAPTION,
-                         MultimediaErrorText(PassResult));
+        pad_.ShowMessage(MessageKind::Warning, APP_CAPTION, MultimediaErrorText(PassResult));
         pad_.StatData.Closing = true;
         pad_.close();
     }
@@ -252,8 +245,7 @@ int KeyingLoop::StartTone() {
 
     if (settings.cbFlashingLight->isChecked())
         pad_.LightON(LITE_ON);
-    if (pad_.SerialOpen)
-        pad_.SetRTSKeyed();
+    pad_.SetRTSKeyed();
     pad_.sbBreakIn->setEnabled(true);
     stat.BreakIn = false;
     pad_.SendStatusMessage("TXing");
@@ -279,8 +271,7 @@ void KeyingLoop::StopTone() {
         stat.t_on = Elapsed(stat.k_on, stat.k_off);
         AppendTiming(stat.t_on);
         pad_.LightOFF();
-        if (pad_.SerialOpen)
-            pad_.SetRTSIdle();
+        pad_.SetRTSIdle();
     }
     WaveOutDevice* device = pad_.Pcm.WaveOut();
     if (device && (pad_.Pcm.LastWrittenHeader().dwFlags.load() & WHDR_INQUEUE)) {

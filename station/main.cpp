@@ -10,7 +10,6 @@
 #include "station/aboutbox.h"
 #include "station/calllist.h"
 #include "station/cwpad.h"
-#include "station/message_box.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,7 +40,6 @@ int main(int argc, char* argv[]) {
     devices.joystick = &joystick;
     devices.serial = &serial;
     devices.shell = &shell;
-    devices.messageBox = cw::QtMessageBox();
     devices.programFolder = folder;
     const QStringList args = QCoreApplication::arguments();
     if (args.size() > 1)

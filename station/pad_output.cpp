@@ -3,6 +3,7 @@
 // keyed character.
 #include "station/pad_output.h"
 
+#include "common/latin1.h"
 #include "common/textfield.h"
 #include "station/SettingsForm.h"
 #include "station/StatusBar.h"
@@ -29,14 +30,6 @@ constexpr qint64 HEADER_REPEAT_MS = 2 * 60 * 1000;
 } // namespace
 
 // --- Pad operations -----------------------------------------------------------------------
-
-QString FromRecordText(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-std::string ToRecordText(const QString& text) {
-    return text.toLatin1().toStdString();
-}
 
 void PadCaretToEnd(QTextEdit* pad) {
     QTextCursor c = pad->textCursor();
@@ -84,7 +77,7 @@ void PadDeleteLastCharacter(QTextEdit* pad) {
 }
 
 void PadEraseLastWord(QTextEdit* pad) {
-    const std::string text = ToRecordText(pad->toPlainText());
+    const std::string text = QStringToLatin1(pad->toPlainText());
     const std::size_t start = EraseLastWordStart(text);
     if (start < text.size()) {
         QTextCursor c = pad->textCursor();
@@ -130,7 +123,7 @@ void Tcwpad::TX_ShowInput(Stat_Data& Stat) {
     const QString own = OwnCallsign();
 
     if (SettingsForm->cbTranslateMorse->isChecked()) {
-        if (ToRecordText(LastCallsign) != readZText(TxCwData.Callsign))
+        if (QStringToLatin1(LastCallsign) != readZText(TxCwData.Callsign))
             SendExtra = true;
         CheckCallsign(own);
         if (ConfirmSubWord(symbol, ERASE_WORD_LIST)) {
@@ -138,12 +131,12 @@ void Tcwpad::TX_ShowInput(Stat_Data& Stat) {
                 return;
             EraseLastWord();
         } else if (ConfirmSubWord(symbol, NEW_LINE_WORD_LIST)) {
-            PadInsert(MorsePad, FromRecordText(symbol));
+            PadInsert(MorsePad, Latin1ToQString(symbol));
             PadAppendEmptyLine(MorsePad);
         } else {
             if (SpaceDue)
                 symbol = (" " + symbol).substr(0, SYMSTR_SZ);
-            PadInsertColoured(MorsePad, FromRecordText(symbol), Qt::black);
+            PadInsertColoured(MorsePad, Latin1ToQString(symbol), Qt::black);
             Status->UpdateTime(StartTime);
         }
     } else {
@@ -160,7 +153,7 @@ void Tcwpad::TX_ShowInput(Stat_Data& Stat) {
     TxCwData.Timed = false;
     TxCwData.Tone = Status->Tone->value();
     TxCwData.Colour = LITE_ON;
-    writeZText(TxCwData.Callsign, ToRecordText(own));
+    writeZText(TxCwData.Callsign, QStringToLatin1(own));
     ++TxPacket;
     TxCwData.Packet = TxPacket;
     // The record's text and its copies go out only over a link (Connected or OVConnected);
@@ -173,7 +166,7 @@ void Tcwpad::ShowText(const QString& Text) {
         PadDeleteLastCharacter(MorsePad);
     } else if (Text == QString(QChar(CR))) {
         // A carriage return alone shows nothing.
-    } else if (ConfirmSubWord(ToRecordText(Text), ERASE_WORD_LIST)) {
+    } else if (ConfirmSubWord(QStringToLatin1(Text), ERASE_WORD_LIST)) {
         if (!PadIsEmpty(MorsePad))
             EraseLastWord();
     } else {

@@ -30,8 +30,4 @@ void PadDeleteLastCharacter(QTextEdit* pad);
 // the first character of the pad. Caret to the end.
 void PadEraseLastWord(QTextEdit* pad);
 
-// Latin-1 bytes of the records' text fields and QString.
-QString FromRecordText(const std::string& bytes);
-std::string ToRecordText(const QString& text);
-
 }  // namespace cw

@@ -1,6 +1,7 @@
 // The window side of the receive ring: playing received keying back as tone and light at the
 // user's incoming pitch and speed, sounding text-only records as Morse, the silent drain at the
 // end of the user's own transmission, the backlog bar and the Stop button.
+#include "common/latin1.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "platform/clock.h"
@@ -40,6 +41,12 @@ bool ClockBefore(std::uint32_t a, std::uint32_t b) {
     return static_cast<std::int32_t>(a - b) < 0;
 }
 
+// The tone table at the incoming pitch, for playback and drain alike.
+void MakeReceiveTone(Tcwpad& pad) {
+    MakeTone(pad.Pcm.Tone, static_cast<std::uint16_t>(pad.SettingsForm->tbRxTone->value()),
+             pad.TransmitVolume());
+}
+
 } // namespace
 
 void Tcwpad::InitProgress(int minimum, int maximum) {
@@ -75,13 +82,10 @@ void Tcwpad::DiscardStoppedRecords(LLCwData& ring) {
 
 void Tcwpad::IncomingSignal(LLCwData& ring) {
     TSettingsForm& settings = *SettingsForm;
-    const auto rxTone = [this, &settings] {
-        MakeTone(Pcm.Tone, static_cast<std::uint16_t>(settings.tbRxTone->value()), TransmitVolume());
-    };
 
     while (CurrentCwReady(ring) && StatData.BreakIn && !StopPlay) {
         TCwData& R = *CurrentCwData(ring);
-        CheckCallsign(FromRecordText(readZText(R.Callsign)));
+        CheckCallsign(Latin1ToQString(readZText(R.Callsign)));
 
         const std::string text = RecordText(R);
         if (settings.cbIncomingText->isChecked() && R.Morse[0] == 0 && !text.empty()) {
@@ -97,24 +101,24 @@ void Tcwpad::IncomingSignal(LLCwData& ring) {
                 } else {
                     Library_Data definition{};
                     if (GetMorseData(std::string_view(&c, 1), MorseLib, definition) > 0) {
-                        rxTone();
+                        MakeReceiveTone(*this);
                         R.MorseIdx = Build_Symbol(R.Morse, definition, wpm);
                         SoundSignal(R);
                     }
                 }
-                ShowText(FromRecordText(std::string(1, c)));
+                ShowText(Latin1ToQString(std::string(1, c)));
                 LastActivity = Now();
             }
             R.MorseText.fill(0);
         } else if (R.Morse[0] != 0) {
-            rxTone();
+            MakeReceiveTone(*this);
             SoundSignal(R);
             LastActivity = Now();
         }
 
         const std::string shown = RecordText(R);
         if (settings.rbAutoTranslation->isChecked() && !shown.empty())
-            ShowText(FromRecordText(shown));
+            ShowText(Latin1ToQString(shown));
 
         TakeRecordOffBacklog(ring);
         devices_.clock->sleep(BETWEEN_RECORDS_MS);
@@ -143,8 +147,7 @@ void Tcwpad::SoundSignal(TCwData& R) {
             if (v > 0) {
                 if (light)
                     LightON(R.Colour);
-                if (SerialOpen)
-                    SetRTSKeyed();
+                SetRTSKeyed();
                 if (audio)
                     Pcm.WriteShapedElement(d);
                 while (!ClockBefore(end, clock.now()) && StatData.BreakIn) {
@@ -153,8 +156,7 @@ void Tcwpad::SoundSignal(TCwData& R) {
                 }
                 if (light)
                     LightOFF();
-                if (SerialOpen)
-                    SetRTSIdle();
+                SetRTSIdle();
             } else {
                 while (ClockBefore(clock.now(), end) && StatData.BreakIn) {
                     clock.sleep(SPACE_WAIT_SLEEP_MS);
@@ -163,19 +165,18 @@ void Tcwpad::SoundSignal(TCwData& R) {
             }
         }
     }
-    if (SerialOpen)
-        SetRTSIdle();
+    SetRTSIdle();
 }
 
 void Tcwpad::ClearBufferedSignals(LLCwData& ring) {
     const TSettingsForm& settings = *SettingsForm;
     while (CurrentCwReady(ring) && !StopPlay) {
         TCwData& R = *CurrentCwData(ring);
-        MakeTone(Pcm.Tone, static_cast<std::uint16_t>(settings.tbRxTone->value()), TransmitVolume());
+        MakeReceiveTone(*this);
         const std::string t = RecordText(R);
         if (settings.rbAutoTranslation->isChecked() && !t.empty()) {
             PadCaretToEnd(MorsePad);
-            CheckCallsign(FromRecordText(readZText(R.Callsign)));
+            CheckCallsign(Latin1ToQString(readZText(R.Callsign)));
             if (t == std::string(1, BKSPC)) {
                 SpaceDue = true;
                 PadDeleteLastCharacter(MorsePad);
@@ -188,7 +189,7 @@ void Tcwpad::ClearBufferedSignals(LLCwData& ring) {
                     return;
                 EraseLastWord();
             } else {
-                PadInsert(MorsePad, FromRecordText(t));
+                PadInsert(MorsePad, Latin1ToQString(t));
             }
         }
         TakeRecordOffBacklog(ring);

@@ -12,6 +12,8 @@ namespace cw {
 void MakeTone(ToneTable& table, std::uint16_t pitch, std::uint16_t volume) {
     if (pitch == 0)
         throw std::invalid_argument("MakeTone: a pitch of 0 Hz has no period");
+    if (table.BuiltPitch == pitch && table.BuiltVolume == volume)
+        return;
     std::fill(table.ToneBuffer.begin(), table.ToneBuffer.end(), std::int16_t{0});
     table.TonePeriod = static_cast<std::uint16_t>(Round(static_cast<long double>(SAMPLE_RATE) / pitch));
     const double gain = volume * 0.0095;
@@ -20,6 +22,8 @@ void MakeTone(ToneTable& table, std::uint16_t pitch, std::uint16_t volume) {
     for (int i = 0; i < table.TonePeriod; ++i) {
         table.ToneBuffer[i] = static_cast<std::int16_t>(Round(std::sin(i * step) * amplitude));
     }
+    table.BuiltPitch = pitch;
+    table.BuiltVolume = volume;
 }
 
 bool RebuildToneIfFlagged(ToneTable& table, ToneRebuild rebuild) {

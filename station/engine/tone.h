@@ -17,9 +17,13 @@ inline constexpr int MAX_ELEMENT_SAMPLES = 11025; // longest shaped element (one
 
 // One period of the tone. Only the first TonePeriod samples are used; a reader walks them with
 // an index that returns to 0 at TonePeriod, so the pitch heard is 11025 / TonePeriod Hz.
+// MakeTone fills it and notes the pitch and volume it holds; a table filled any other way keeps
+// BuiltPitch at 0.
 struct ToneTable {
     std::vector<std::int16_t> ToneBuffer = std::vector<std::int16_t>(TONE_BUFFER_SAMPLES, 0);
     std::uint16_t TonePeriod = 0;
+    std::uint16_t BuiltPitch = 0; // 0: not built yet
+    std::uint16_t BuiltVolume = 0;
 };
 
 // What CopyTone needs to rebuild the table first: the status panel's two flags, which say the
@@ -35,7 +39,8 @@ struct ToneRebuild {
 
 // Fills the table with one sine period for pitch (Hz) at volume (0 to 100):
 // TonePeriod = Round(11025 / pitch), sample i = Round(sin(2 pi i / TonePeriod) * 32767 * g)
-// with g = volume * 0.0095; every other sample of the table becomes 0.
+// with g = volume * 0.0095; every other sample of the table becomes 0. A table that holds that
+// tone already is left as it is: the keying loop asks for the transmit tone on nearly every pass.
 // Throws std::invalid_argument for pitch 0 (a period cannot be formed).
 void MakeTone(ToneTable& table, std::uint16_t pitch, std::uint16_t volume);
 

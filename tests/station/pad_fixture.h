@@ -20,6 +20,8 @@
 #include "station/cwpad.h"
 #include "station/udpconn.h"
 
+#include "qt_app.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,14 +40,6 @@
 
 namespace pad_testing {
 
-inline QApplication& App() {
-    static int argc = 1;
-    static char name[] = "pad_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
-
 struct Definition {
     const char* text;
     const char* symbol;
@@ -55,8 +49,8 @@ struct Definition {
 // A library with the space record and the definitions the tests key or sound.
 inline cw::Morse_Library TestLibrary() {
     static const Definition defs[] = {
-        {"E", "1", "E"},       {"T", "3", "T"},         {"C", "3131", "C"},   {"Q", "3313", "Q"},
-        {"D", "311", "D"},     {"A", "13", "A"},        {"B", "3111", "B"},   {"HH", "11111111", "HH"},
+        {"E", "1", "E"},       {"T", "3", "T"},       {"C", "3131", "C"}, {"Q", "3313", "Q"},
+        {"D", "311", "D"},     {"A", "13", "A"},      {"B", "3111", "B"}, {"HH", "11111111", "HH"},
         {"BT", "31113", "BT"}, {"AR", "13131", "AR"},
     };
     cw::Morse_Library lib{};
@@ -86,9 +80,9 @@ struct Message {
 };
 
 class PadStation {
-public:
+  public:
     PadStation() {
-        App();
+        station_testing::App();
         folder = std::make_unique<QTemporaryDir>();
         WriteLibrary(Path(cw::CW_MORSE_LIBRARY));
         now = QDateTime(QDate(2024, 5, 1), QTime(14, 5, 0));
@@ -152,7 +146,8 @@ public:
 
     // Runs passes until the clock reaches at least t.
     void PassUntil(std::uint32_t t) {
-        while (static_cast<std::int32_t>(clock.now() - t) < 0) pad->Loop.Pass();
+        while (static_cast<std::int32_t>(clock.now() - t) < 0)
+            pad->Loop.Pass();
     }
 
     // Holds the key for ms, then releases it (passes run meanwhile).
@@ -177,12 +172,12 @@ public:
     cw::FakeKeyState downArrow;
     QDateTime now;
     std::vector<Message> messages;
-    std::vector<unsigned> waits;  // each idle pass's longest wait for window events
+    std::vector<unsigned> waits; // each idle pass's longest wait for window events
     std::unique_ptr<cw::TCallList> callList;
     std::unique_ptr<cw::Tcwpad> pad;
 
-private:
+  private:
     std::uint32_t markStart() const { return static_cast<std::uint32_t>(pad->StatData.k_on); }
 };
 
-}  // namespace pad_testing
+} // namespace pad_testing

@@ -9,7 +9,8 @@
 #include "station/StatusBar.h"
 #include "station/engine/decoder.h"
 
-#include <QApplication>
+#include "qt_app.h"
+
 #include <QTabWidget>
 #include <QTest>
 
@@ -18,14 +19,6 @@
 #include <vector>
 
 namespace testing_support {
-
-inline QApplication& App() {
-    static int argc = 1;
-    static char name[] = "station_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
 
 class FakeSettingsHost : public cw::SettingsHost {
   public:
@@ -77,7 +70,7 @@ class FakeSettingsHost : public cw::SettingsHost {
 // The main window's creation order: the settings window first, then the status panel.
 struct StationWindows {
     struct ApplicationFirst {
-        ApplicationFirst() { App(); }
+        ApplicationFirst() { station_testing::App(); }
     } applicationFirst; // widgets need the application object before they are built
     FakeSettingsHost host;
     std::unique_ptr<cw::TSettingsForm> settings;

@@ -41,6 +41,15 @@ TEST(MakeTone, FullVolumePeak) {
     EXPECT_EQ(table.ToneBuffer[2], 28316);
 }
 
+TEST(MakeTone, AChangeOfVolumeAloneRebuildsTheTable) {
+    ToneTable table;
+    cw::MakeTone(table, 1000, 15);
+    cw::MakeTone(table, 1000, 100);
+    EXPECT_EQ(table.ToneBuffer[2], 28316);
+    cw::MakeTone(table, 1000, 15);
+    EXPECT_EQ(table.ToneBuffer[2], 4247);
+}
+
 TEST(MakeTone, VolumeZeroIsSilent) {
     ToneTable table;
     cw::MakeTone(table, 1000, 0);
