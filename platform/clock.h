@@ -18,6 +18,13 @@ class Clock {
     virtual void sleep(unsigned ms) = 0;
 };
 
+// Milliseconds from one reading to another, right across the counter's wraps (at 2^31 read as a
+// signed value, at 2^32 as an unsigned one); negative when `to` is the earlier. Valid for
+// readings less than 2^31 ms (about 24.8 days) apart.
+inline std::int32_t ClockElapsed(std::uint32_t from, std::uint32_t to) {
+    return static_cast<std::int32_t>(to - from);
+}
+
 // The real clock: std::chrono::steady_clock, which is unaffected by changes of the wall time.
 class SteadyClock final : public Clock {
   public:

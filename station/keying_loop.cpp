@@ -27,12 +27,6 @@ namespace {
 
 const QString APP_CAPTION = "Dalvo";
 
-// to minus from, for two readings of the 32-bit clock less than 2^31 ms apart, right across its
-// wraps (at 2^31 as a signed value, at 2^32 as an unsigned one); negative when to is the earlier.
-std::int32_t Elapsed(std::int32_t from, std::int32_t to) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from));
-}
-
 } // namespace
 
 bool KeyingLoop::Start() {
@@ -207,7 +201,7 @@ void KeyingLoop::ClearTimingList() {
 void KeyingLoop::CharacterAndWordEnd() {
     Stat_Data& stat = pad_.StatData;
     TSettingsForm& settings = *pad_.SettingsForm;
-    const std::int32_t silence = Elapsed(stat.k_off, static_cast<std::int32_t>(PassTime));
+    const std::int32_t silence = ClockElapsed(static_cast<std::uint32_t>(stat.k_off), PassTime);
 
     if (stat.sent && !stat.Sending) {
         if (silence >= stat.MaxInter) {
@@ -254,7 +248,7 @@ int KeyingLoop::StartTone() {
     stat.Sending = true;
     stat.sent = true;
     stat.k_on = static_cast<std::int32_t>(pad_.TimeGetTime());
-    stat.t_off = Elapsed(stat.k_on, stat.k_off);
+    stat.t_off = ClockElapsed(static_cast<std::uint32_t>(stat.k_on), static_cast<std::uint32_t>(stat.k_off));
     AppendTiming(stat.t_off);
 
     if (!settings.cbAudio->isChecked())
@@ -268,7 +262,8 @@ void KeyingLoop::StopTone() {
         pad_.EnableTimer1(true);
         stat.Sending = false;
         stat.k_off = static_cast<std::int32_t>(pad_.TimeGetTime());
-        stat.t_on = Elapsed(stat.k_on, stat.k_off);
+        stat.t_on =
+            ClockElapsed(static_cast<std::uint32_t>(stat.k_on), static_cast<std::uint32_t>(stat.k_off));
         AppendTiming(stat.t_on);
         pad_.LightOFF();
         pad_.SetRTSIdle();

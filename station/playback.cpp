@@ -36,11 +36,6 @@ std::string RecordText(const TCwData& r) {
     return readZText(r.MorseText).substr(0, SYMSTR_SZ);
 }
 
-// a is before b on the wrapping 32-bit millisecond clock.
-bool ClockBefore(std::uint32_t a, std::uint32_t b) {
-    return static_cast<std::int32_t>(a - b) < 0;
-}
-
 // The tone table at the incoming pitch, for playback and drain alike.
 void MakeReceiveTone(Tcwpad& pad) {
     MakeTone(pad.Pcm.Tone, static_cast<std::uint16_t>(pad.SettingsForm->tbRxTone->value()),
@@ -150,7 +145,7 @@ void Tcwpad::SoundSignal(TCwData& R) {
                 SetRTSKeyed();
                 if (audio)
                     Pcm.WriteShapedElement(d);
-                while (!ClockBefore(end, clock.now()) && StatData.BreakIn) {
+                while (ClockElapsed(clock.now(), end) >= 0 && StatData.BreakIn) {
                     clock.sleep(MARK_WAIT_SLEEP_MS);
                     QCoreApplication::processEvents();
                 }
@@ -158,7 +153,7 @@ void Tcwpad::SoundSignal(TCwData& R) {
                     LightOFF();
                 SetRTSIdle();
             } else {
-                while (ClockBefore(clock.now(), end) && StatData.BreakIn) {
+                while (ClockElapsed(clock.now(), end) > 0 && StatData.BreakIn) {
                     clock.sleep(SPACE_WAIT_SLEEP_MS);
                     QCoreApplication::processEvents();
                 }

@@ -146,7 +146,7 @@ class PadStation {
 
     // Runs passes until the clock reaches at least t.
     void PassUntil(std::uint32_t t) {
-        while (static_cast<std::int32_t>(clock.now() - t) < 0)
+        while (cw::ClockElapsed(clock.now(), t) > 0)
             pad->Loop.Pass();
     }
 
