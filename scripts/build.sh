@@ -10,5 +10,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
   args=(-DCMAKE_BUILD_TYPE=Debug -DDALVO_SANITIZE=ON -DDALVO_WERROR=ON)
 fi
+# A compiler cache, when the machine has one, makes rebuilds in several work trees cheap.
+if command -v ccache >/dev/null; then
+  args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B "$dir" "${args[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
