@@ -1,0 +1,119 @@
+// Benchmark of the stand-in mail service over loopback, each request on its own connection as
+// the mail client sends them (HTTP/1.0):
+// 1. polls per second on a channel of 1000 stored messages (one client, then four at once);
+// 2. posts per second (a message of about 1 KiB each);
+// 3. a search walk over 10000 messages: one poll per message, from the first to the end.
+//
+// Usage: mailservice_bench [--polls N]
+#include "raw_http.h"
+#include "tools/mailservice/mail_service.h"
+#include "tools/mailservice/mail_store.h"
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string messageBody(int i) {
+    std::string morse;
+    while (morse.size() < 900)
+        morse += "+60-60+180-60+60-180";
+    return "<msg><DE>B" + std::to_string(i % 7) + "</DE><TO>CQ</TO><Orvanta>DALVO_V1.3\n" + morse +
+           "-500</Orvanta><TextMail>MESSAGE " + std::to_string(i) + "</TextMail></msg>";
+}
+
+std::string stampOf(const std::string& reply) {
+    const auto close = reply.find("</ms1970>");
+    return reply.rfind("<ms1970>", 0) == 0 && close != std::string::npos ? reply.substr(8, close - 8) : std::string();
+}
+
+// Polls from stored stamps spread over the channel; returns polls per second.
+double pollRate(int port, const std::vector<std::int64_t>& stamps, int polls, int clients) {
+    std::vector<std::thread> threads;
+    std::vector<int> failures(static_cast<std::size_t>(clients), 0);
+    const auto start = Clock::now();
+    for (int c = 0; c < clients; ++c)
+        threads.emplace_back([&, c] {
+            for (int i = c; i < polls; i += clients) {
+                const auto asked = std::to_string(stamps[static_cast<std::size_t>(i) % stamps.size()]);
+                if (rawGet(port, "/CQ/?ms1970=" + asked).status != 200)
+                    ++failures[static_cast<std::size_t>(c)];
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    const double rate = polls / secondsSince(start);
+    for (int f : failures)
+        if (f)
+            std::printf("  %d polls failed\n", f);
+    return rate;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int polls = 20000;
+    if (argc == 3 && std::strcmp(argv[1], "--polls") == 0)
+        polls = std::max(1, std::atoi(argv[2]));
+
+    QTemporaryDir dir;
+    MailStore store(dir.filePath("bench.db").toStdString());
+    store.addChannel("CQ");
+    store.addChannel("WALK");
+    MailService service(store, 64 * 1024);
+    const int port = service.bind("127.0.0.1", 0);
+    if (port <= 0) {
+        std::fprintf(stderr, "cannot listen on loopback\n");
+        return 1;
+    }
+    std::thread server([&] { service.serve(); });
+
+    std::vector<std::int64_t> stamps;
+    for (int i = 0; i < 1000; ++i)
+        stamps.push_back(store.store("CQ", messageBody(i)));
+
+    std::printf("Mail service over loopback, one connection per request\n");
+    std::printf("polls, 1000 stored messages, 1 client:   %8.0f per second   (target >= 2000)\n",
+                pollRate(port, stamps, polls, 1));
+    std::printf("polls, 1000 stored messages, 4 clients:  %8.0f per second   (target >= 2000)\n",
+                pollRate(port, stamps, polls, 4));
+
+    const int posts = 2000;
+    auto start = Clock::now();
+    int failed = 0;
+    for (int i = 0; i < posts; ++i)
+        failed += rawPut(port, "/CQ/", messageBody(i)).status != 200;
+    std::printf("posts of %zu bytes, 1 client:         %8.0f per second%s\n", messageBody(0).size(),
+                posts / secondsSince(start), failed ? "   (some failed)" : "");
+
+    const std::int64_t walkStart = store.now();
+    for (int i = 0; i < 10000; ++i)
+        store.store("WALK", messageBody(i));
+    start = Clock::now();
+    int steps = 0;
+    std::string asked = std::to_string(walkStart);
+    for (;;) {
+        const std::string stamp = stampOf(rawGet(port, "/WALK/?ms1970=" + asked).body);
+        ++steps;
+        if (stamp.empty() || stamp == asked)
+            break;
+        asked = stamp;
+    }
+    const double walkSeconds = secondsSince(start);
+    std::printf("search walk over 10000 messages:         %8.2f s, %d requests, %.0f per second\n", walkSeconds,
+                steps, steps / walkSeconds);
+
+    service.stop();
+    server.join();
+    return steps == 10001 ? 0 : 1;
+}

@@ -1,0 +1,60 @@
+// mailservice: the stand-in mail service the mail clients post to and poll.
+#include "tools/mailservice/mail_service.h"
+#include "tools/mailservice/mail_store.h"
+#include "tools/mailservice/service_options.h"
+
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+int main(int argc, char** argv) {
+    const auto parsed = parseServiceOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto* error = std::get_if<std::string>(&parsed)) {
+        std::cerr << "mailservice: " << *error << "\n" << serviceUsage();
+        return 2;
+    }
+    const auto& options = std::get<ServiceOptions>(parsed);
+    if (options.help) {
+        std::cout << serviceUsage();
+        return 0;
+    }
+
+    // Ctrl+C and SIGTERM are taken by sigwait below, so the store is closed properly.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        MailStore store(options.databasePath);
+        for (const auto& channel : options.channels)
+            store.addChannel(channel);
+        if (store.channels().empty())
+            store.addChannel("CQ");
+
+        MailService service(store, options.maxBody, [](const std::string& line) { std::cout << line << std::endl; });
+        const int port = service.bind(options.bindAddress, options.port);
+        if (port < 0) {
+            std::cerr << "mailservice: cannot listen on " << options.bindAddress << " port " << options.port << "\n";
+            return 1;
+        }
+        std::string offered;
+        for (const auto& channel : store.channels())
+            offered += (offered.empty() ? "" : ", ") + channel;
+        std::cout << "mailservice: listening on " << options.bindAddress << ":" << port << ", store "
+                  << options.databasePath << ", channels " << offered << std::endl;
+
+        bool served = true;
+        std::thread server([&] { served = service.serve(); });
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        service.stop();
+        server.join();
+        std::cout << "mailservice: stopped" << std::endl;
+        return served ? 0 : 1;
+    } catch (const MailStoreError& e) {
+        std::cerr << "mailservice: " << e.what() << "\n";
+        return 1;
+    }
+}

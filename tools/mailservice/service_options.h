@@ -1,0 +1,21 @@
+// The mail service's command line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct ServiceOptions {
+    std::string bindAddress = "127.0.0.1";
+    int port = 8873; // 0: any free port
+    std::string databasePath = "mailservice.db";
+    std::size_t maxBody = 64 * 1024;
+    std::vector<std::string> channels; // offered besides those already in the store
+    bool help = false;
+};
+
+// The options, or the text of what is wrong with the command line.
+std::variant<ServiceOptions, std::string> parseServiceOptions(const std::vector<std::string>& args);
+
+std::string serviceUsage();
