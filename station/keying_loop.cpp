@@ -57,13 +57,15 @@ bool KeyingLoop::Start() {
     pad_.StartTime = pad_.TimeGetTime();
     stat.ditvar = 1;
     stat.spcvar = 1;
-    DitMemory = false;
-    DahMemory = false;
+    Memory = ElementMemory{};
     Joystick.wButtons = 0;
 
     if (!stat.Closing) {
         stat.Count = 0;
         stat.k_off = static_cast<std::int32_t>(pad_.StartTime);
+        // The keyer is free from the start: its clock comparisons are differences, which need a
+        // time stamp of this run rather than 0.
+        stat.b_off = stat.k_off;
         stat.Sending = false;
         stat.time_a.fill(0);
         CalculateAVG(stat, settings);
@@ -98,10 +100,8 @@ void KeyingLoop::PassSteps() {
     Stat_Data& stat = pad_.StatData;
     TSettingsForm& settings = *pad_.SettingsForm;
 
-    if (!settings.cbDitMemory->isChecked()) {
-        DitMemory = false;
-        DahMemory = false;
-    }
+    if (!settings.cbDitMemory->isChecked())
+        Memory = ElementMemory{};
     RebuildToneIfFlagged(pad_.Pcm.Tone, pad_.TransmitToneRebuild());
     PassTime = pad_.TimeGetTime();
     PassResult = 0;
@@ -163,8 +163,7 @@ void KeyingLoop::KeyInput() {
             StopTone();
         }
     } else if (settings.rbIambic->isChecked() && paddleSource) {
-        // The paddles need the iambic keyer, which this build does not have: they key nothing,
-        // and the rest of the pass (character ends, playback, events) runs as usual.
+        IambicKeyerPass();
     } else if (settings.rbKeyboard->isChecked() && pad_.PadKeyFocused()) {
         if (pad_.DownArrowHeld()) {
             Keyed = true;
@@ -224,11 +223,14 @@ void KeyingLoop::CharacterAndWordEnd() {
     }
 }
 
-void KeyingLoop::AppendTiming(std::int32_t value) {
-    Stat_Data& stat = pad_.StatData;
-    stat.time_a[stat.num] = value;
-    if (stat.num < TX_ARRAY_SZ)
-        ++stat.num;
+void KeyingLoop::BeginTransmitting() {
+    if (pad_.SettingsForm->cbFlashingLight->isChecked())
+        pad_.LightON(LITE_ON);
+    pad_.SetRTSKeyed();
+    pad_.sbBreakIn->setEnabled(true);
+    pad_.StatData.BreakIn = false;
+    pad_.SendStatusMessage("TXing");
+    pad_.EnableTimer1(false);
 }
 
 int KeyingLoop::StartTone() {
@@ -237,19 +239,13 @@ int KeyingLoop::StartTone() {
     if (stat.Sending)
         return 0;
 
-    if (settings.cbFlashingLight->isChecked())
-        pad_.LightON(LITE_ON);
-    pad_.SetRTSKeyed();
-    pad_.sbBreakIn->setEnabled(true);
-    stat.BreakIn = false;
-    pad_.SendStatusMessage("TXing");
-    pad_.EnableTimer1(false);
-
+    BeginTransmitting();
+    keyerElement_ = false;
     stat.Sending = true;
     stat.sent = true;
     stat.k_on = static_cast<std::int32_t>(pad_.TimeGetTime());
     stat.t_off = ClockElapsed(static_cast<std::uint32_t>(stat.k_on), static_cast<std::uint32_t>(stat.k_off));
-    AppendTiming(stat.t_off);
+    AppendTiming(stat, stat.t_off);
 
     if (!settings.cbAudio->isChecked())
         return 0;
@@ -264,7 +260,7 @@ void KeyingLoop::StopTone() {
         stat.k_off = static_cast<std::int32_t>(pad_.TimeGetTime());
         stat.t_on =
             ClockElapsed(static_cast<std::uint32_t>(stat.k_on), static_cast<std::uint32_t>(stat.k_off));
-        AppendTiming(stat.t_on);
+        AppendTiming(stat, stat.t_on);
         pad_.LightOFF();
         pad_.SetRTSIdle();
     }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "platform/joystick.h"
+#include "station/engine/iambic.h"
 
 #include <cstdint>
 
@@ -26,7 +27,7 @@ class Tcwpad;
 
 inline constexpr unsigned IDLE_WAIT_MS = 10;
 
-class KeyingLoop {
+class KeyingLoop : private IambicElements {
 public:
     explicit KeyingLoop(Tcwpad& pad) : pad_(pad) {}
     KeyingLoop(const KeyingLoop&) = delete;
@@ -46,12 +47,15 @@ public:
     // Start, passes until Closing, Finish.
     void Run();
 
+    // Ends the element that is sounding as a key-up would: the mark is timed, the lamp, RTS and
+    // the tone go off. Called before a modal dialog stops the passes.
+    void EndSoundingElement();
+
     // --- Values of one run --------------------------------------------------------------
     std::uint32_t PassTime = 0;  // the clock read at the pass's input step
     int PassResult = 0;          // a multimedia error number, 0 when none
     bool Keyed = false;          // some key-down was seen since the loop started
-    bool DitMemory = false;      // the iambic keyer's element memories
-    bool DahMemory = false;
+    ElementMemory Memory;        // the iambic keyer's element memories
     JoyState Joystick;           // the last joystick read (button mask 0 at the start)
 
 private:
@@ -63,11 +67,23 @@ private:
     void HandlePassResult();
     void CharacterAndWordEnd();
     void ClearTimingList();
+    // The steps every element start shares: lamp, RTS, break-in light, "TXing", Timer1 off.
+    void BeginTransmitting();
     int StartTone();
     void StopTone();
-    void AppendTiming(std::int32_t value);
+
+    // The iambic keyer (iambic_keying.cpp).
+    void IambicKeyerPass();
+    Paddles ReadPaddles();
+    int StartDit() override;
+    int StartDah() override;
+    void EndElement() override;
+    int StartIambicElement(bool dah);
+    // A still-queued buffer would make the element's write fail: the device is reset first.
+    void ResetQueuedOutput();
 
     Tcwpad& pad_;
+    bool keyerElement_ = false; // the sounding element is the keyer's, not the straight key's
 };
 
 }  // namespace cw

@@ -51,7 +51,7 @@ inline cw::Morse_Library TestLibrary() {
     static const Definition defs[] = {
         {"E", "1", "E"},       {"T", "3", "T"},       {"C", "3131", "C"}, {"Q", "3313", "Q"},
         {"D", "311", "D"},     {"A", "13", "A"},      {"B", "3111", "B"}, {"HH", "11111111", "HH"},
-        {"BT", "31113", "BT"}, {"AR", "13131", "AR"},
+        {"BT", "31113", "BT"}, {"AR", "13131", "AR"}, {"R", "131", "R"},
     };
     cw::Morse_Library lib{};
     cw::SetSpaceRecord(lib[0]);

@@ -252,16 +252,6 @@ TEST_F(KeyingLoopTest, AFailedSidetoneWriteWarnsAndCloses) {
     EXPECT_TRUE(pad().isVisible()) << "the close waits for the loop to close the device";
 }
 
-TEST_F(KeyingLoopTest, TheIambicKeyerIsNotBuiltSoPaddlesKeyNothing) {
-    settings().rbMouse->setChecked(true);
-    settings().rbIambic->setChecked(true);
-    pad().Panel2MouseDown(Qt::LeftButton);
-    for (int i = 0; i < 10; ++i)
-        s.pad->Loop.Pass();
-    EXPECT_FALSE(pad().StatData.Sending);
-    EXPECT_TRUE(s.wave.writes.empty());
-}
-
 class KeySourceTest : public KeyingLoopTest {};
 
 TEST_F(KeySourceTest, MouseButtonsOnTheLampKeyTheStraightKey) {

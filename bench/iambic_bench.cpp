@@ -1,0 +1,202 @@
+// Iambic element timing benchmark of the station.
+//
+// The real pad window runs its keying loop on the real clock with the mouse on the lamp as
+// paddles and "Iambic" chosen, sounding through the real SDL wave device. For a held dit paddle
+// and for a squeeze (both paddles) at 12, 25 and 40 words per minute it compares each element's
+// start, taken as the moment its shaped buffer is handed to the wave device, with its plan: the
+// earliest start the keyer planned for it (the previous element's planned end plus one element
+// space). The first element of each run starts when the paddle is pressed and has no plan.
+//
+// Usage: iambic_bench [--elements N]
+// Audio goes to SDL's default driver; SDL_AUDIODRIVER=dummy (or disk) runs it without a sound
+// card.
+#include "common/cwconst.h"
+#include "common/morselib.h"
+#include "common/rounding.h"
+#include "platform/clock.h"
+#include "platform/joystick.h"
+#include "platform/sdl_wave_out.h"
+#include "platform/serial_lines.h"
+#include "platform/shell_opener.h"
+#include "station/SettingsForm.h"
+#include "station/calllist.h"
+#include "station/cwpad.h"
+
+#include <SDL.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using SteadyNs = std::int64_t;
+
+SteadyNs NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The SDL device with the moment of its last write noted.
+class TimedWaveOut final : public cw::WaveOutDevice {
+  public:
+    int open(cw::WaveOutNotices notices) override { return device.open(std::move(notices)); }
+    int prepareHeader(cw::WaveHeader* h) override { return device.prepareHeader(h); }
+    int unprepareHeader(cw::WaveHeader* h) override { return device.unprepareHeader(h); }
+    int write(cw::WaveHeader* h) override {
+        lastWrite = NowNs();
+        return device.write(h);
+    }
+    int breakLoop() override { return device.breakLoop(); }
+    int reset() override { return device.reset(); }
+    int close() override { return device.close(); }
+    bool isOpen() const override { return device.isOpen(); }
+
+    cw::SdlWaveOutDevice device;
+    SteadyNs lastWrite = 0;
+};
+
+double Percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(index, v.size() - 1)];
+}
+
+bool WriteSpaceOnlyLibrary(const QString& path) {
+    cw::Morse_Library lib{};
+    cw::SetSpaceRecord(lib[0]);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) &&
+           f.write(reinterpret_cast<const char*>(&lib), sizeof(lib)) == static_cast<qint64>(sizeof(lib));
+}
+
+// The error of an element start against its plan, in ms: the write's moment against the planned
+// millisecond (the clock's milliseconds are the steady clock's, cut to 32 bits).
+double StartError(SteadyNs written, std::int32_t planMs) {
+    const SteadyNs wholeMs = written / 1'000'000;
+    const auto late = static_cast<std::int32_t>(static_cast<std::uint32_t>(wholeMs) - static_cast<std::uint32_t>(planMs));
+    return late + static_cast<double>(written % 1'000'000) / 1e6;
+}
+
+// Holds the paddles until `elements` elements have started; returns the errors of all but the
+// first. Then releases them and lets the character end.
+std::vector<double> Run(cw::Tcwpad& pad, TimedWaveOut& wave, bool squeeze, int elements) {
+    std::vector<double> errors;
+    pad.MouseLeft = true;
+    pad.MouseRight = squeeze;
+    int started = 0;
+    while (started < elements) {
+        const std::int32_t plan = pad.StatData.b_off;
+        const std::int32_t before = pad.StatData.k_on;
+        const SteadyNs writesBefore = wave.lastWrite;
+        pad.Loop.Pass();
+        if (pad.StatData.k_on != before && wave.lastWrite != writesBefore) {
+            if (started > 0)
+                errors.push_back(StartError(wave.lastWrite, plan));
+            ++started;
+        }
+    }
+    pad.MouseLeft = false;
+    pad.MouseRight = false;
+    const SteadyNs end = NowNs() + 1'500'000'000;
+    while (NowNs() < end)
+        pad.Loop.Pass();
+    return errors;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int elements = 200;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--elements") == 0)
+            elements = std::max(2, std::atoi(argv[i + 1]));
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QTemporaryDir folder;
+    if (!folder.isValid() || !WriteSpaceOnlyLibrary(QDir(folder.path()).filePath(cw::CW_MORSE_LIBRARY))) {
+        std::fprintf(stderr, "cannot prepare a program folder\n");
+        return 1;
+    }
+
+    cw::SteadyClock clock;
+    TimedWaveOut wave;
+    cw::FakeJoystick joystick;
+    cw::FakeSerialLines serial;
+    cw::FakeShellOpener shell;
+    bool failed = false;
+
+    cw::StationDevices devices;
+    devices.clock = &clock;
+    devices.wave = &wave;
+    devices.joystick = &joystick;
+    devices.serial = &serial;
+    devices.shell = &shell;
+    devices.programFolder = folder.path();
+    devices.messageBox = [&failed](QWidget*, cw::MessageKind, const QString&, const QString& text) {
+        std::fprintf(stderr, "station: %s\n", text.toLocal8Bit().constData());
+        failed = true;
+    };
+
+    cw::TCallList callList;
+    cw::Tcwpad pad(devices, &callList);
+    pad.Timer1->stop(); // the bench runs the passes itself
+    pad.show();
+    const SteadyNs openDeadline = NowNs() + 2'000'000'000;
+    while (!pad.StatData.Waveopen && !failed && NowNs() < openDeadline)
+        QApplication::processEvents();
+    if (!pad.StatData.Waveopen) {
+        std::fprintf(stderr, "the wave device did not open\n");
+        return 1;
+    }
+    cw::TSettingsForm& settings = *pad.SettingsForm;
+    settings.rbMouse->setChecked(true);
+    settings.rbIambic->setChecked(true);
+    settings.cbDitMemory->setChecked(false);
+    pad.InputStarted = true;
+    pad.StatData.BreakIn = true;
+    pad.Loop.Start();
+
+    std::printf("Iambic element starts against their plan (the write of each element's buffer to the wave "
+                "device); target: median <= 1 ms, p99 <= 2 ms\n");
+    std::printf("  %-5s %-8s %6s %6s %8s %8s %8s\n", "wpm", "paddles", "dit", "dah", "median", "p99", "max");
+    bool met = true;
+    for (int wpm : {12, 25, 40}) {
+        const int dit = static_cast<int>(cw::Round(1200.0L / wpm));
+        settings.tbDit->setValue(dit);
+        settings.tbDah->setValue(3 * dit);
+        for (bool squeeze : {false, true}) {
+            const std::vector<double> errors = Run(pad, wave, squeeze, elements);
+            if (failed || errors.empty()) {
+                std::fprintf(stderr, "the keyer stopped\n");
+                return 1;
+            }
+            const double median = Percentile(errors, 0.5);
+            const double p99 = Percentile(errors, 0.99);
+            met = met && median <= 1.0 && p99 <= 2.0;
+            std::printf("  %-5d %-8s %4d ms %4d ms %5.2f ms %5.2f ms %5.2f ms\n", wpm, squeeze ? "squeeze" : "dit",
+                        dit, 3 * dit, median, p99, *std::max_element(errors.begin(), errors.end()));
+        }
+    }
+    std::printf("  audio driver %s; targets %s\n", SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "(none)",
+                met ? "met" : "NOT met");
+
+    pad.StatData.Closing = true;
+    pad.Loop.Finish();
+    QApplication::processEvents();
+    return 0;
+}
