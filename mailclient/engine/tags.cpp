@@ -1,0 +1,76 @@
+#include "mailclient/engine/tags.h"
+
+#include <charconv>
+
+namespace cw::mail {
+
+std::string GetXMLData(std::string_view tag, std::string_view text) {
+    if (tag.empty())
+        return {};
+    const std::size_t at = text.find(tag);
+    if (at == std::string_view::npos)
+        return {};
+    const std::size_t from = at + tag.size();
+    const std::size_t to = text.find('<', from);
+    return std::string(text.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from));
+}
+
+std::optional<std::int64_t> readServiceTime(std::string_view text) {
+    const std::size_t digitsFrom = (!text.empty() && text.front() == '-') ? 1 : 0;
+    if (text.size() == digitsFrom)
+        return std::nullopt;
+    for (std::size_t i = digitsFrom; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string> StripChannels(std::string_view text) {
+    static constexpr std::string_view tag = "<channel>";
+    std::vector<std::string> names;
+    std::string_view rest = text;
+    while (rest.size() > 9) {
+        const std::size_t at = rest.find(tag);
+        if (at == std::string_view::npos)
+            break;
+        const std::size_t from = at + tag.size();
+        const std::size_t next = rest.find('<', from);
+        if (next == std::string_view::npos) {
+            names.emplace_back(rest.substr(from));
+            break;
+        }
+        names.emplace_back(rest.substr(from, next - from));
+        rest = rest.substr(next);
+    }
+    return names;
+}
+
+std::string neutraliseTags(std::string_view part) {
+    std::string out;
+    out.reserve(part.size());
+    for (const char c : part) {
+        if (c == '<')
+            out += "&lt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string upperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+bool sameCallIgnoringCase(std::string_view a, std::string_view b) {
+    return upperAscii(a) == upperAscii(b);
+}
+
+} // namespace cw::mail
