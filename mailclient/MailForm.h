@@ -1,0 +1,172 @@
+// TMailForm: the mail client's main window and hub. It owns the UDP socket to the station, the
+// HTTP client of the mail service and the one timer whose ticks run the link's state machine:
+// open the socket, greet the station until it has sent the mail settings, fetch the channel list
+// and the server time, then poll the service and play new messages of other stations into the
+// station. It also gathers the station's keying into the message being composed and posts it,
+// and runs the search. Window thread only; requests wait with the window's events running, so
+// every entry point may run nested inside another.
+#pragma once
+
+#include "common/cwconst.h"
+#include "mailclient/engine/message_body.h"
+#include "mailclient/engine/replay_records.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QUdpSocket;
+
+namespace cw {
+
+class Clock;
+class HttpClient;
+class TConfig;
+class TFindForm;
+class TMessageForm;
+class TSearchForm;
+class TVWindow;
+namespace mail {
+struct StationDatagram;
+}
+
+// What the window needs from outside; tests pass fakes and ports of their own.
+struct MailClientSetup {
+    HttpClient* http = nullptr;
+    Clock* clock = nullptr;                  // the short pauses between records and greetings
+    QString programFolder;                   // where "Orvanta.CFG" lives
+    QString ownAddress = "127.0.0.1";        // shown in pOVInternetAddress
+    quint16 localPort = CLIENT_OV_PORT;      // the client's socket, on 127.0.0.1
+    quint16 stationPort = DALVO_OV_PORT;     // the station's socket, on 127.0.0.1
+    // Shows an error that the user must see (a replay with the station link closed).
+    std::function<void(QWidget* parent, const QString& text)> showError;
+};
+
+class TMailForm : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit TMailForm(MailClientSetup setup);
+    ~TMailForm() override;
+
+    // One tick of the state machine (the timer, bCheckOV).
+    void Timer1Timer();
+    // Posts the message being composed.
+    void SendMail();
+    // Fetches the channel's server time into MTime.
+    void GetTime(const QString& channel);
+    // Runs a whole search over the channel from start (decimal ms since 1970).
+    void Search(const std::string& start, const std::string& sender, const std::string& addressee,
+                const std::string& channel);
+    // Plays a message body's Morse part, then its text part, into the station; the sender becomes
+    // the addressee when setAddressee. Returns false when a record could not be sent.
+    bool XMLtoCWData(const std::string& body, bool setAddressee = true);
+    bool XMLTexttoCWData(const std::string& body, bool setAddressee = true);
+    // Sends a text datagram to the station while its socket is open.
+    void UDPSendMsg(std::uint16_t code, const std::string& text);
+
+    void StatusGreen(const QString& text);
+    void StatusRed(const QString& text);
+    void StatusGrey(const QString& text);
+    void SendGreen(const QString& text);
+    void SendRed(const QString& text);
+
+    // State of the link and the composed message.
+    std::string MTime;
+    bool OVConnected = false;
+    bool OVDataReady = false;
+    bool CWConnected = false;
+    bool TimeOutstanding = false;
+    mail::PacketCounter PacketCount;
+    QString ConfigName;
+    mail::ComposedMessage Composed;  // Orvanta (Morse timing text) and Textmail
+    bool OVChecking = false;
+    bool OVSearchPending = false;
+    bool OVSearching = false;
+    std::string SearchTime, SearchCall, SearchChan, SearchTo;
+
+    // Controls (objectNames as here) and owned windows.
+    QLabel* pAddress;
+    QLabel* pPort;
+    QLabel* pTime;
+    QLabel* pChannel;
+    QLabel* pOVInternetAddress;
+    QComboBox* eToCall;
+    QLabel* pCallsign;
+    QSlider* tbPolltimer;
+    QLabel* pOVPolltime;
+    QCheckBox* cbPoll;
+    QLabel* pStatus;
+    QLabel* pSendStatus;
+    QPushButton* bSearch;
+    QPushButton* bCheckOV;
+    QPushButton* bResults;
+    QPushButton* bTransmit;
+    QPushButton* bShow;
+    QPushButton* Button1;
+    QTimer* Timer1;
+    QUdpSocket* UDP1;
+    TConfig* Config;
+    TMessageForm* msgpad;
+    TFindForm* FindForm;
+    TSearchForm* SearchForm;
+    TVWindow* VWindow;
+
+  signals:
+    // The window has closed for good: the program ends.
+    void closed();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    // Counts the handlers under way; a close asked for meanwhile waits until the last returns.
+    class Entry;
+    friend class Entry;
+
+    void buildControls();
+    void FormCreate();
+    void restoreConfig();
+    void SocketStep();
+    void GreetingStep();
+    void ChannelStep();
+    void BusyStep();
+    void PollStep();
+    void UDP1DataAvailable();
+    void handleDatagram(const mail::StationDatagram& d);
+    void gatherRecord(const TCwData& record);
+    void searchRequestDatagram(const std::string& text);
+    void SearchButtonClick();
+    void Button1Click();
+    void cbPollClick();
+    void tbPolltimerChange();
+    void playTransmitView(const QString& padText);
+    void clearTransmitView();
+    void replayResult(const QString& mail, const QString& from);
+    void setAddressee(const QString& call);
+    void addCallItem(QComboBox* combo, const QString& call);
+    bool sendRecord(const TRadioDataHdr& record);
+    void pause(unsigned ms);
+    void log(const QString& text);
+    HttpClient* http() const;
+    std::string baseAddressOrThrow() const;
+    int pollSeconds() const;
+    void endTick();
+    void storeConfig();
+
+    MailClientSetup setup_;
+    int entries_ = 0;
+    bool closeWanted_ = false;
+    bool closedForGood_ = false;
+};
+
+} // namespace cw

@@ -1,0 +1,175 @@
+// The timer's tick: one step of the link's state machine per tick.
+#include "mailclient/MailForm.h"
+
+#include "common/latin1.h"
+#include "mailclient/FindForm.h"
+#include "mailclient/MailFormEntry.h"
+#include "mailclient/engine/display_time.h"
+#include "mailclient/engine/poll_rules.h"
+#include "mailclient/engine/service_url.h"
+#include "mailclient/engine/tags.h"
+#include "mailclient/servicetime.h"
+#include "platform/http_client.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace cw {
+
+namespace {
+
+// The channel list as the station can take it: within one text datagram, cut before the entry
+// that does not fit, so that no channel name arrives cut off.
+std::string channelListForStation(const std::string& body) {
+    if (body.size() <= static_cast<std::size_t>(TEXT_SZ))
+        return body;
+    const std::size_t cut = body.rfind('<', TEXT_SZ);
+    return body.substr(0, cut == std::string::npos ? TEXT_SZ : cut);
+}
+
+} // namespace
+
+void TMailForm::Timer1Timer() {
+    if (OVSearching || closedForGood_)
+        return;
+    Entry entry(*this);
+    OVChecking = true;
+    Timer1->stop();
+    try {
+        switch (mail::chooseTickStep(CWConnected, OVDataReady, OVConnected, http()->busy())) {
+        case mail::TickStep::Socket: SocketStep(); break;
+        case mail::TickStep::Greeting: GreetingStep(); break;
+        case mail::TickStep::Channel: ChannelStep(); break;
+        case mail::TickStep::Busy: BusyStep(); break;
+        case mail::TickStep::Poll: PollStep(); break;
+        }
+    } catch (const std::exception& e) {
+        log(QString("Error in timer step: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    if (!closedForGood_ && (cbPoll->isChecked() || !OVConnected))
+        Timer1->start();
+    OVChecking = false;
+}
+
+void TMailForm::SocketStep() {
+    log("Creating UDP connection to Dalvo");
+    UDP1->close();
+    // Not shared: a second copy of the client must fail to bind rather than steal datagrams.
+    if (UDP1->bind(QHostAddress::LocalHost, setup_.localPort, QUdpSocket::DontShareAddress)) {
+        StatusGreen("UDP Port Open");
+        CWConnected = true;
+        log("Connected to Dalvo");
+        return;
+    }
+    log("Error creating UDP connection");
+    StatusRed("UDP ERROR");
+    SendRed("No COMMS with DALVO!");
+    CWConnected = false;
+    Timer1->setInterval(5000);
+}
+
+void TMailForm::GreetingStep() {
+    StatusGreen("Sending ALIVE");
+    log("Sending ALIVE message to Dalvo");
+    QCoreApplication::processEvents();
+    pause(100);
+    UDPSendMsg(MSG_OV_ALIVE, "ALIVE!");
+    SendGreen("Waiting for Orvanta connection data");
+    log("Sent ALIVE, waiting for Dalvo response");
+    Timer1->setInterval(5000);
+    pause(200);
+    StatusGrey("Waiting");
+}
+
+void TMailForm::ChannelStep() {
+    if (pAddress->text().isEmpty() || pPort->text().isEmpty()) {
+        OVDataReady = false;
+        return;
+    }
+    try {
+        log("Got Dalvo connection details");
+        StatusGreen("Getting Channels");
+        log("Connecting to Orvanta Server");
+        log("Requesting Channel list");
+        const HttpReply reply = http()->get(mail::channelListUrl(baseAddressOrThrow()));
+        if (!mail::isSuccessStatus(reply.status))
+            throw HttpError("status " + std::to_string(reply.status));
+        UDPSendMsg(MSG_OV_CHANNEL, channelListForStation(reply.body));
+        log("Sending Channel list to Dalvo");
+        TFindForm::StripChannels(reply.body, FindForm->cbChannels);
+        FindForm->FormShow();
+        log("Requesting Orvanta Server time");
+        GetTime(pChannel->text());
+        log("Sending Server Time to Dalvo");
+        UDPSendMsg(MSG_OV_TIME, MTime);
+        if (mail::readServiceTime(MTime)) {
+            const auto t = mail::civilTime(MS1970ToDateTime2(MTime));
+            FindForm->setSearchDate(QDate(t.year, t.month, t.day));
+        }
+        Timer1->setInterval(pollSeconds() * 1000);
+        StatusGreen("Connected to Orvanta Server");
+        OVConnected = true;
+        FindForm->SearchButton->setEnabled(true);
+    } catch (const std::exception& e) {
+        StatusRed("Error getting Orvanta Channels");
+        log(QString("Error getting Orvanta Channels: %1").arg(QString::fromLocal8Bit(e.what())));
+        Timer1->setInterval(15000);
+        OVConnected = false;
+    }
+}
+
+void TMailForm::BusyStep() {
+    if (!cbPoll->isChecked())
+        StatusRed("Server Polling Disabled");
+}
+
+void TMailForm::PollStep() {
+    try {
+        StatusGreen("Checking Server");
+        if (TimeOutstanding || MTime.empty()) {
+            GetTime(pChannel->text());
+            log("Sending Server Time to Dalvo");
+            UDPSendMsg(MSG_OV_TIME, MTime);
+        }
+        // Asking from no time would fetch the channel's whole history.
+        if (MTime.empty())
+            throw HttpError("no server time to poll from");
+        Timer1->setInterval(pollSeconds() * 1000);
+        const std::string asked = MTime;
+        const std::string url = mail::nextMessageUrl(baseAddressOrThrow(), QStringToLatin1(pChannel->text()), asked);
+        if (!http()->busy()) {
+            const HttpReply reply = http()->get(url);
+            const auto outcome = mail::judgePoll(reply.status, reply.body, asked, QStringToLatin1(pCallsign->text()));
+            if (outcome.failed)
+                throw HttpError("no usable reply (status " + std::to_string(reply.status) + ")");
+            tbPolltimer->setValue(mail::nextPollPosition(tbPolltimer->value(), outcome.isNew));
+            // The time moves on before the replay, so a message is played at most once.
+            if (outcome.isNew)
+                MTime = outcome.lastTime;
+            if (outcome.replay) {
+                const bool played = XMLtoCWData(reply.body) && XMLTexttoCWData(reply.body);
+                if (!played)
+                    log("Error sending message to DALVO");
+            }
+            pTime->setText(Latin1ToQString(mail::lastMessageText(MTime)));
+            StatusGrey("Waiting");
+        }
+    } catch (const std::exception& e) {
+        StatusRed("Comms Error checking Orvanta Server");
+        log(QString("Comms Error while checking Orvanta Server: %1").arg(QString::fromLocal8Bit(e.what())));
+        Timer1->setInterval(5000);
+    }
+    if (OVSearchPending) {
+        Timer1->stop();
+        Search(SearchTime, SearchCall, SearchTo, SearchChan);
+        OVSearchPending = false;
+    }
+}
+
+} // namespace cw

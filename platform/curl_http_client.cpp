@@ -1,0 +1,158 @@
+#include "platform/curl_http_client.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace cw {
+
+namespace {
+
+struct Transfer {
+    std::string url;
+    std::string upload;
+    std::size_t uploaded = 0;
+    bool isPut = false;
+    HttpHeaders headers;
+    std::shared_ptr<std::atomic<bool>> abort;
+
+    std::string body;
+    bool tooLarge = false;
+    long status = 0;
+    CURLcode result = CURLE_OK;
+    std::string error;
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t len = size * n;
+    if (t->body.size() + len > HttpClient::MAX_BODY) {
+        t->tooLarge = true;
+        return 0;
+    }
+    t->body.append(data, len);
+    return len;
+}
+
+std::size_t onUpload(char* buffer, std::size_t size, std::size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t len = std::min(size * n, t->upload.size() - t->uploaded);
+    std::memcpy(buffer, t->upload.data() + t->uploaded, len);
+    t->uploaded += len;
+    return len;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->abort->load() ? 1 : 0;
+}
+
+void run(Transfer& t) {
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+        t.result = CURLE_FAILED_INIT;
+        return;
+    }
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_slist* lines = nullptr;
+    for (const auto& [name, value] : t.headers)
+        lines = curl_slist_append(lines, (name + ": " + value).c_str());
+    lines = curl_slist_append(lines, "Expect:");
+
+    curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(HttpClient::MAX_REDIRECTS));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(HttpClient::TIMEOUT_MS));
+    // No byte for the time-out's length ends the request; every byte received restarts it.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(HttpClient::TIMEOUT_MS / 1000));
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, lines);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    if (t.isPut) {
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, onUpload);
+        curl_easy_setopt(easy, CURLOPT_READDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(t.upload.size()));
+    }
+    t.result = curl_easy_perform(easy);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.status);
+    t.error = errorText[0] != 0 ? errorText : curl_easy_strerror(t.result);
+    curl_slist_free_all(lines);
+    curl_easy_cleanup(easy);
+}
+
+} // namespace
+
+CurlHttpClient::CurlHttpClient() : abort_(std::make_shared<std::atomic<bool>>(false)) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+CurlHttpClient::~CurlHttpClient() { curl_global_cleanup(); }
+
+HttpReply CurlHttpClient::get(const std::string& url) { return perform(false, url, {}); }
+
+HttpReply CurlHttpClient::put(const std::string& url, const std::string& body) { return perform(true, url, body); }
+
+void CurlHttpClient::disconnect() {
+    if (busy_)
+        abort_->store(true);
+}
+
+HttpReply CurlHttpClient::perform(bool isPut, const std::string& url, const std::string& body) {
+    if (busy_)
+        throw HttpError("a request is already under way");
+    if (url.empty())
+        throw HttpError("no URL");
+    busy_ = true;
+    abort_ = std::make_shared<std::atomic<bool>>(false);
+
+    Transfer t;
+    t.url = url;
+    t.upload = body;
+    t.isPut = isPut;
+    t.abort = abort_;
+    try {
+        t.headers = requestHeaders();
+    } catch (...) {
+        busy_ = false;
+        throw;
+    }
+
+    QEventLoop loop;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([&t, done, &loop] {
+        run(t);
+        done->store(true);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    if (!done->load())
+        loop.exec();
+    // The loop also ends when the application quits; the request is then abandoned.
+    if (!done->load())
+        abort_->store(true);
+    worker.join();
+    busy_ = false;
+
+    if (t.tooLarge)
+        throw HttpError("reply body larger than " + std::to_string(MAX_BODY) + " bytes");
+    if (t.result != CURLE_OK)
+        throw HttpError(abort_->load() ? "request ended" : t.error);
+    return {t.status, std::move(t.body)};
+}
+
+} // namespace cw

@@ -1,0 +1,30 @@
+// The HTTP client over libcurl: each request runs on a worker thread of its own while the
+// caller waits in a local event loop. Window thread only (the worker touches nothing of Qt but
+// the queued call that wakes the waiting loop).
+#pragma once
+
+#include "platform/http_client.h"
+
+#include <atomic>
+#include <memory>
+
+namespace cw {
+
+class CurlHttpClient final : public HttpClient {
+  public:
+    CurlHttpClient();
+    ~CurlHttpClient() override;
+
+    HttpReply get(const std::string& url) override;
+    HttpReply put(const std::string& url, const std::string& body) override;
+    bool busy() const override { return busy_; }
+    void disconnect() override;
+
+  private:
+    HttpReply perform(bool isPut, const std::string& url, const std::string& body);
+
+    bool busy_ = false;
+    std::shared_ptr<std::atomic<bool>> abort_;
+};
+
+} // namespace cw

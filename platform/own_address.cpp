@@ -1,0 +1,27 @@
+#include "platform/own_address.h"
+
+#include <QHostInfo>
+#include <QNetworkInterface>
+
+namespace cw {
+
+QString ownAddressText() {
+    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
+    if (info.error() == QHostInfo::NoError)
+        for (const QHostAddress& a : info.addresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol)
+                return a.toString();
+    return QStringLiteral("127.0.0.1");
+}
+
+bool isLocalSender(const QHostAddress& sender) {
+    bool mapped = false;
+    const quint32 v4 = sender.toIPv4Address(&mapped);
+    const QHostAddress address = mapped ? QHostAddress(v4) : sender;
+    if (address.isLoopback())
+        return true;
+    const auto own = QNetworkInterface::allAddresses();
+    return std::any_of(own.begin(), own.end(), [&](const QHostAddress& a) { return a.isEqual(address); });
+}
+
+} // namespace cw
