@@ -1,0 +1,323 @@
+// Gathering the station's keying, posting it, polling the service and replaying new messages
+// into the station.
+#include "mail_fixture.h"
+
+#include "mailclient/VWindow.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace mail_testing;
+using namespace cw;
+
+namespace {
+
+const std::string fromB = "<msg><DE>B2</DE><TO>CQ</TO><Orvanta>DALVO_V1.3\n+60-60+180-420\r\n+180-60+60-500</Orvanta>"
+                          "<TextMail>CQ DE B2</TextMail></msg>";
+
+} // namespace
+
+class MailMessagesTest : public MailClientTest {
+  protected:
+    void SetUp() override {
+        MailClientTest::SetUp();
+        connectAll();
+    }
+
+    void key(const std::vector<std::int32_t>& morse, const std::string& text = {}) {
+        const std::size_t before = form->Composed.morse.size() + form->Composed.text.size();
+        send(StationPeer::keyed(morse, text));
+        ASSERT_TRUE(pumpUntil([&] { return form->Composed.morse.size() + form->Composed.text.size() > before; }));
+    }
+
+    // Sends a station command and waits until the client has handled it.
+    void command(std::uint16_t code) {
+        form->pSendStatus->clear();
+        send(StationPeer::text(code, "Send Text!"));
+        ASSERT_TRUE(pumpUntil([&] { return form->pSendStatus->text() == "Connected to DALVO"; }));
+    }
+
+    std::size_t puts() const {
+        std::size_t n = 0;
+        for (const auto& r : http.requests())
+            n += r.method == "PUT";
+        return n;
+    }
+
+    std::vector<std::string> putBodies() const {
+        std::vector<std::string> b;
+        for (const auto& r : http.requests())
+            if (r.method == "PUT")
+                b.push_back(r.body);
+        return b;
+    }
+};
+
+TEST_F(MailMessagesTest, KeyedRecordsAreGatheredAndPostedOnSend) {
+    key({-3000, 60, -60, 180}, "D");
+    key({-420, 180, -60, 60}, "X\bE");
+    EXPECT_EQ(form->Composed.morse, "+60-60+180-420\r\n+180-60+60");
+    EXPECT_EQ(form->Composed.text, "DE");
+    EXPECT_EQ(form->VWindow->padText(), "+60-60+180-420\n+180-60+60");
+
+    command(MSG_OV_SEND);
+    ASSERT_EQ(putBodies().size(), 1u);
+    EXPECT_EQ(http.requests().back().url, "http://127.0.0.1:8873/CQ/");
+    EXPECT_EQ(putBodies()[0], "<msg><DE>A1</DE><TO>CQ</TO><Orvanta>DALVO_V1.3\n+60-60+180-420\r\n+180-60+60-500"
+                              "</Orvanta><TextMail>DE</TextMail></msg>");
+    EXPECT_TRUE(form->Composed.empty());
+    EXPECT_EQ(form->VWindow->padText(), "");
+    EXPECT_EQ(form->pStatus->text(), "Sent Message to Orvanta Server");
+    EXPECT_EQ(form->tbPolltimer->value(), 2);
+    EXPECT_TRUE(form->Timer1->isActive());
+}
+
+TEST_F(MailMessagesTest, SendWithNothingGatheredPostsNothing) {
+    command(MSG_OV_SEND);
+    EXPECT_EQ(puts(), 0u);
+    EXPECT_EQ(form->pSendStatus->text(), "Connected to DALVO");
+}
+
+TEST_F(MailMessagesTest, EmptiedAddresseeGoesToCQ) {
+    key({60});
+    form->eToCall->setEditText("");
+    command(MSG_OV_SEND);
+    ASSERT_EQ(putBodies().size(), 1u);
+    EXPECT_NE(putBodies()[0].find("<TO>CQ</TO>"), std::string::npos);
+    EXPECT_EQ(form->eToCall->currentText(), "CQ");
+}
+
+TEST_F(MailMessagesTest, WordEndPostsOnlyPastTwoHundredCharacters) {
+    form->Composed.morse = std::string(200, '1');
+    command(MSG_OV_WORD);
+    EXPECT_EQ(puts(), 0u);
+    form->Composed.morse += "1";
+    command(MSG_OV_WORD);
+    EXPECT_EQ(puts(), 1u);
+}
+
+TEST_F(MailMessagesTest, LongMessagesGoInTwoRequests) {
+    form->Composed.morse = std::string(2500, '1');
+    form->Composed.text = std::string(2499, 'T');
+    command(MSG_OV_SEND);
+    ASSERT_EQ(puts(), 1u);  // 4999 together: single form
+    form->Composed.morse = std::string(2500, '1');
+    form->Composed.text = std::string(2500, 'T');
+    http.clearRequests();
+    command(MSG_OV_SEND);
+    const auto bodies = putBodies();
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0], "<DE>A1</DE><Orvanta>DALVO_V1.3\n" + std::string(2500, '1') + "</Orvanta>");
+    EXPECT_EQ(bodies[1], "<DE>A1</DE><TextMail>" + std::string(2500, 'T') + "</TextMail>");
+    EXPECT_TRUE(form->Composed.empty());
+}
+
+TEST_F(MailMessagesTest, RefusedPostKeepsTheMessageAndRetriesWithOneEndValue) {
+    key({60});
+    http.handler = [](const FakeHttpClient::Request&) { return HttpReply{500, "server error"}; };
+    command(MSG_OV_SEND);
+    EXPECT_EQ(form->Composed.morse, "+60");
+    EXPECT_NE(form->pStatus->text(), "Sent Message to Orvanta Server");
+    http.handler = [this](const FakeHttpClient::Request& r) { return service.answer(r); };
+    command(MSG_OV_SEND);
+    const auto bodies = putBodies();
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_NE(bodies[1].find("\n+60-500</Orvanta>"), std::string::npos);
+    EXPECT_TRUE(form->Composed.empty());
+}
+
+TEST_F(MailMessagesTest, SplitTextFailureDoesNotPostTheMorseAgain) {
+    form->Composed.morse = std::string(3000, '1');
+    form->Composed.text = std::string(3000, 'T');
+    http.handler = [this](const FakeHttpClient::Request& r) {
+        if (r.body.find("<TextMail>") != std::string::npos)
+            throw HttpError("connection refused");
+        return service.answer(r);
+    };
+    command(MSG_OV_SEND);
+    EXPECT_EQ(form->Composed.morse, "");
+    EXPECT_EQ(form->Composed.text, std::string(3000, 'T'));
+}
+
+TEST_F(MailMessagesTest, KeyingDuringAPostStaysForTheNextMessage) {
+    key({60});
+    http.handler = [this](const FakeHttpClient::Request& r) {
+        if (r.method == "PUT") {
+            send(StationPeer::keyed({-500, 180}, "T"));
+            pumpBriefly();
+        }
+        return service.answer(r);
+    };
+    command(MSG_OV_SEND);
+    ASSERT_TRUE(pumpUntil([&] { return !form->Composed.empty(); }));
+    EXPECT_EQ(form->Composed.morse, "+180");  // the next over starts with its first mark
+    EXPECT_EQ(form->Composed.text, "T");
+}
+
+TEST_F(MailMessagesTest, SendWhileTheClientIsBusyKeepsTheMessage) {
+    key({60});
+    form->tbPolltimer->setValue(30);
+    http.handler = [this](const FakeHttpClient::Request& r) {
+        send(StationPeer::text(MSG_OV_SEND, "Send Text!"));
+        pumpUntil([&] { return form->tbPolltimer->value() == 2; });
+        return service.answer(r);
+    };
+    form->Timer1Timer();  // a poll waits; the station's send comes meanwhile
+    EXPECT_EQ(puts(), 0u);
+    EXPECT_EQ(form->Composed.morse, "+60");
+    EXPECT_EQ(form->tbPolltimer->value(), 3);  // the quiet poll's +1 after the send's drop to 2
+}
+
+TEST_F(MailMessagesTest, ClearFromTheStationEmptiesTheMessage) {
+    key({60}, "E");
+    send(StationPeer::text(MSG_OV_CLEAR, "Send Text!"));
+    ASSERT_TRUE(pumpUntil([&] { return form->Composed.empty(); }));
+    EXPECT_EQ(form->VWindow->padText(), "");
+}
+
+TEST_F(MailMessagesTest, NewMessageIsReplayedAsKeyingAndWordRecords) {
+    form->tbPolltimer->setValue(5);
+    service.add(978307300000, "CQ", fromB);
+    form->Timer1Timer();
+    EXPECT_EQ(requestUrls().back(), "GET http://127.0.0.1:8873/CQ/?ms1970=978307200000");
+    ASSERT_TRUE(station.waitFor(MSG_BROADCAST, 5));
+    const auto records = station.ofCode(MSG_BROADCAST);
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[0].morse(), (std::vector<std::int32_t>{60, -60, 180, -420}));
+    EXPECT_EQ(records[1].morse(), (std::vector<std::int32_t>{180, -60, 60, -500}));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].packet(), i + 1);
+        EXPECT_EQ(records[i].bytes.size(), 496);
+        EXPECT_EQ(records[i].call(), "B2");
+        EXPECT_EQ(records[i].tone(), 750);
+        EXPECT_EQ(records[i].colour(), 0xFFFFFF);
+    }
+    EXPECT_EQ(records[2].morseText(), "CQ ");
+    EXPECT_EQ(records[3].morseText(), "DE ");
+    EXPECT_EQ(records[4].morseText(), "B2");
+    EXPECT_EQ(records[4].morse0(), -10);
+    EXPECT_EQ(clock.sleeps(), (std::vector<unsigned>{5, 5, 5}));  // inside each walk, none after its last
+    EXPECT_EQ(form->MTime, "978307300000");
+    EXPECT_EQ(form->tbPolltimer->value(), 2);
+    EXPECT_EQ(form->Timer1->interval(), 5000);  // the pause after this tick is still the old one
+    EXPECT_EQ(form->eToCall->currentText(), "B2");
+    EXPECT_EQ(form->pStatus->text(), "Waiting");
+
+    station.forget();
+    form->Timer1Timer();  // the same time again: nothing new
+    EXPECT_TRUE(station.ofCode(MSG_BROADCAST).empty());
+    EXPECT_EQ(form->Timer1->interval(), 2000);
+    EXPECT_EQ(form->tbPolltimer->value(), 3);
+}
+
+TEST_F(MailMessagesTest, QuietPollsGrowTheIntervalToSixty) {
+    for (int i = 0; i < 60; ++i)
+        form->Timer1Timer();
+    EXPECT_EQ(form->tbPolltimer->value(), 60);
+    EXPECT_EQ(form->Timer1->interval(), 60000);
+    form->tbPolltimer->setValue(300);
+    form->Timer1Timer();
+    EXPECT_EQ(form->tbPolltimer->value(), 300);
+}
+
+TEST_F(MailMessagesTest, OwnAndServerMessagesAdvanceTheTimeWithoutReplay) {
+    service.add(978307300000, "CQ", "<DE>A1</DE><Orvanta>+60</Orvanta>");
+    service.add(978307400000, "CQ", "<DE>SERVER</DE><Orvanta>+60</Orvanta>");
+    form->Timer1Timer();
+    form->Timer1Timer();
+    pumpBriefly();
+    EXPECT_TRUE(station.ofCode(MSG_BROADCAST).empty());
+    EXPECT_EQ(form->MTime, "978307400000");
+    EXPECT_EQ(form->tbPolltimer->value(), 2);
+}
+
+TEST_F(MailMessagesTest, ErrorPagesAndEmptyRepliesNeverReplayTheHistory) {
+    service.add(978307300000, "CQ", fromB);
+    for (const HttpReply& bad : {HttpReply{500, "<html>error</html>"}, HttpReply{200, ""},
+                                HttpReply{404, "<ms1970>978307300000</ms1970>" + fromB}}) {
+        http.handler = [&](const FakeHttpClient::Request&) { return bad; };
+        form->Timer1Timer();
+        EXPECT_EQ(form->MTime, "978307200000");
+        EXPECT_EQ(form->pStatus->text(), "Comms Error checking Orvanta Server");
+        EXPECT_EQ(form->Timer1->interval(), 5000);
+    }
+    pumpBriefly();
+    EXPECT_TRUE(station.ofCode(MSG_BROADCAST).empty());
+}
+
+TEST_F(MailMessagesTest, NoPollFromAnEmptyTime) {
+    form->MTime.clear();
+    http.handler = [](const FakeHttpClient::Request&) { return HttpReply{503, "busy"}; };
+    form->Timer1Timer();
+    for (const auto& url : requestUrls())
+        EXPECT_EQ(url.find("ms1970="), std::string::npos) << url;
+    EXPECT_EQ(form->pStatus->text(), "Comms Error checking Orvanta Server");
+}
+
+TEST_F(MailMessagesTest, TagInAMessageTextCannotReplayItForever) {
+    key({60}, "X<ms1970>5");
+    command(MSG_OV_SEND);
+    ASSERT_EQ(putBodies().size(), 1u);
+    EXPECT_EQ(putBodies()[0].find("<ms1970>"), std::string::npos);
+}
+
+TEST_F(MailMessagesTest, DamagedMorseValuesArePassedOverAndPlayedOnce) {
+    service.add(978307300000, "CQ", "<DE>B2</DE><Orvanta>+60-+60\r\n+99999999999-40\r\n+180</Orvanta>");
+    form->Timer1Timer();
+    ASSERT_TRUE(station.waitFor(MSG_BROADCAST, 3));
+    const auto records = station.ofCode(MSG_BROADCAST);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].morse(), (std::vector<std::int32_t>{60, 60}));
+    EXPECT_EQ(records[1].morse(), (std::vector<std::int32_t>{-40}));
+    EXPECT_EQ(records[2].morse(), (std::vector<std::int32_t>{180}));
+    EXPECT_EQ(form->MTime, "978307300000");
+    station.forget();
+    form->Timer1Timer();
+    pumpBriefly();
+    EXPECT_TRUE(station.ofCode(MSG_BROADCAST).empty());
+}
+
+TEST_F(MailMessagesTest, ChannelChangeFetchesTheNewChannelsTimeFirst) {
+    service.now = 978307900000;
+    send(StationPeer::text(MSG_OV_CHANNEL, "My Net"));
+    ASSERT_TRUE(pumpUntil([&] { return form->TimeOutstanding; }));
+    EXPECT_EQ(form->Timer1->interval(), 100);
+    form->Timer1Timer();
+    EXPECT_EQ(requestUrls(), (std::vector<std::string>{"GET http://127.0.0.1:8873/My%20Net/time",
+                                                       "GET http://127.0.0.1:8873/My%20Net/?ms1970=978307900000"}));
+    ASSERT_TRUE(station.waitFor(MSG_OV_TIME));
+    EXPECT_EQ(station.ofCode(MSG_OV_TIME).front().text(), "978307900000");
+}
+
+TEST_F(MailMessagesTest, PollingOffStopsTheTimerUntilAskedAgain) {
+    form->cbPoll->setChecked(false);
+    EXPECT_FALSE(form->Timer1->isActive());
+    form->Timer1Timer();
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(http.requests().size(), 1u);  // the tick still polls
+    send(StationPeer::text(MSG_OV_ERROR, "x"));
+    ASSERT_TRUE(pumpUntil([&] { return form->Timer1->isActive(); }));  // each datagram re-arms it
+}
+
+TEST_F(MailMessagesTest, PlayLeavesTheAddresseeAndNeedsTheLink) {
+    form->eToCall->setEditText("B2");
+    form->VWindow->ViewPad->setPlainText("+60-60+180-420\n+180-60+60");
+    form->VWindow->bPlay->click();
+    ASSERT_TRUE(station.waitFor(MSG_BROADCAST, 2));
+    EXPECT_EQ(station.ofCode(MSG_BROADCAST)[0].call(), "A1");
+    EXPECT_EQ(form->eToCall->currentText(), "B2");
+    EXPECT_TRUE(errors.empty());
+
+    form->CWConnected = false;
+    form->VWindow->bPlay->click();
+    ASSERT_EQ(errors.size(), 1u);
+}
+
+TEST_F(MailMessagesTest, ViewClearEmptiesTheMessageAndTellsTheStation) {
+    key({60}, "E");
+    form->VWindow->bClear->click();
+    EXPECT_TRUE(form->Composed.empty());
+    EXPECT_EQ(form->VWindow->padText(), "");
+    ASSERT_TRUE(station.waitFor(MSG_OV_CLEAR));
+    EXPECT_EQ(station.ofCode(MSG_OV_CLEAR).front().text(), "Clear!");
+}
