@@ -34,7 +34,7 @@ int FakeWaveOutDevice::write(WaveHeader* header) {
     if (count > 0 && header->lpData == nullptr)
         return MMSYSERR_INVALPARAM;
     writes.push_back({header, std::vector<std::int16_t>(header->lpData, header->lpData + count),
-                      header->dwBufferLength, header->dwLoops, flags});
+                      header->dwBufferLength, header->dwLoops, flags, false});
     header->dwFlags.store((flags & ~WHDR_DONE) | WHDR_INQUEUE);
     queued.push_back(header);
     return MMSYSERR_NOERROR;
@@ -44,8 +44,14 @@ int FakeWaveOutDevice::breakLoop() {
     ++breakLoopCalls;
     if (!open_)
         return MMSYSERR_INVALHANDLE;
+    for (WaveHeader* header : queued) {
+        const auto last = std::find_if(writes.rbegin(), writes.rend(),
+                                       [header](const Write& w) { return w.header == header; });
+        if (last != writes.rend())
+            last->loopEnded = true;
+    }
     if (finishOnBreakLoop)
-        finishNext();
+        finishAll();
     return MMSYSERR_NOERROR;
 }
 

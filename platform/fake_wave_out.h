@@ -19,6 +19,7 @@ class FakeWaveOutDevice final : public WaveOutDevice {
         std::uint32_t bufferLength;        // bytes
         std::uint32_t loops;
         std::uint32_t flags; // dwFlags as the caller handed them in
+        bool loopEnded = false; // a breakLoop came while it was queued
     };
 
     // open(): queues the opened notice and returns openResult (nothing else when non-zero).
@@ -26,7 +27,9 @@ class FakeWaveOutDevice final : public WaveOutDevice {
     // write(): returns writeResult when non-zero (nothing recorded); otherwise checks the header as
     // the real device does, records it and queues it.
     int write(WaveHeader* header) override;
-    int breakLoop() override; // counts; with finishOnBreakLoop finishes the oldest queued buffer
+    // Counts; ends the loop of every queued buffer (its write's loopEnded); with
+    // finishOnBreakLoop they finish at once.
+    int breakLoop() override;
     int reset() override;     // counts; finishes every queued buffer
     int close() override;     // returns closeResult; when 0 resets, closes, queues closed notice
     bool isOpen() const override { return open_; }

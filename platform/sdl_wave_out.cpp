@@ -129,9 +129,7 @@ int SdlWaveOutDevice::write(WaveHeader* header) {
 int SdlWaveOutDevice::breakLoop() {
     if (device_ == 0)
         return MMSYSERR_INVALHANDLE;
-    const std::uint64_t playing = finished_.load(std::memory_order_acquire);
-    if (playing != written_.load(std::memory_order_relaxed))
-        breakSlot_.store(playing + 1, std::memory_order_release);
+    breakBefore_.store(written_.load(std::memory_order_relaxed), std::memory_order_release);
     return MMSYSERR_NOERROR;
 }
 
@@ -222,7 +220,7 @@ void SdlWaveOutDevice::fill(std::int16_t* out, std::size_t frames) {
                 position_ = 0;
                 ++passesPlayed_;
                 finished =
-                    passesPlayed_ >= slot.passes || breakSlot_.load(std::memory_order_acquire) == current + 1;
+                    passesPlayed_ >= slot.passes || current < breakBefore_.load(std::memory_order_acquire);
             }
         }
         if (finished) {

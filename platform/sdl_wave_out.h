@@ -77,7 +77,7 @@ class SdlWaveOutDevice final : public WaveOutDevice {
     std::atomic<std::uint64_t> written_{0};   // window thread: slots published
     std::atomic<std::uint64_t> finished_{0};  // callback (or locked window thread): slots done
     std::uint64_t delivered_ = 0;             // window thread: done notices given
-    std::atomic<std::uint64_t> breakSlot_{0}; // 1 + the slot whose loop is to end, 0 = none
+    std::atomic<std::uint64_t> breakBefore_{0}; // slots below this end their loop after the pass
 
     // Callback-only play position inside slot finished_.
     std::size_t position_ = 0;

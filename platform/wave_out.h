@@ -76,10 +76,10 @@ class WaveOutDevice {
     // already (the queue is left as it was), or MMSYSERR_NOMEM.
     virtual int write(WaveHeader* header) = 0;
 
-    // Ends the loop of the oldest queued buffer (the one playing, or the next to play when the
-    // device has not reached it yet) after its current pass, so the tone ends on a whole pass;
-    // the device goes on with the next queued buffer. A buffer that plays once is not changed,
-    // and buffers queued behind the oldest keep their loops.
+    // Ends the loop of every queued buffer after its current pass, so the tone ends on a whole
+    // pass: the one playing finishes the pass it is in, one not reached yet plays a single
+    // pass. The last buffer written is the tone that must stop; an older one may still be
+    // finishing its pass. Buffers that play once are not changed, nor buffers written later.
     // Returns 0, or MMSYSERR_INVALHANDLE when not open.
     virtual int breakLoop() = 0;
 

@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QSlider>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -16,6 +17,9 @@ namespace cw {
 
 void Tcwpad::Button1Click() {
     if (StatData.Waveopen && !InputStarted) {
+        // A tick inside a start-up box: a later tick, from the main event loop, enters the loop.
+        if (!KeyingLoopMayStart())
+            return;
         InputStarted = true;
         StatData.BreakIn = true;
         // Qt never delivers a timer's tick while that timer's own handler is still running, and
@@ -42,7 +46,16 @@ void Tcwpad::Button1Click() {
         Timer1->setInterval(SettingsForm->tbBreakIn->value());
 }
 
+bool Tcwpad::KeyingLoopMayStart() const {
+    return firstShowReturned_ && QThread::currentThread()->loopLevel() == mainLoopLevel_;
+}
+
 void Tcwpad::RunKeyingLoop() {
+    if (!KeyingLoopMayStart()) {
+        // A box opened between the tick and this call: the next tick tries again.
+        InputStarted = false;
+        return;
+    }
     CW_Input(StatData);
     MorsePad->setFocus();
 }

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -109,13 +110,23 @@ void Tcwpad::FormCreate() {
 
 void Tcwpad::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    const bool first = FirstShow;
+    if (first)
+        mainLoopLevel_ = QThread::currentThread()->loopLevel();
+    FormShow();
+    if (first)
+        firstShowReturned_ = true;
 }
 
 bool Tcwpad::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Panel2 || watched == Flasher) {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+        // Qt turns a second press within the double-click interval into a double-click event:
+        // for the key it is a key-down like any other, or quick elements would be lost.
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+            type == QEvent::MouseButtonRelease) {
             Panel2MouseDown(static_cast<QMouseEvent*>(event)->buttons());
             return true;
         }
@@ -127,6 +138,14 @@ bool Tcwpad::eventFilter(QObject* watched, QEvent* event) {
             return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Tcwpad::changeEvent(QEvent* event) {
+    // A window that is no longer active gets no more mouse releases (a box that pops up takes
+    // them): the mouse key is up, or its mark would never end.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        Panel2MouseDown(Qt::NoButton);
+    QWidget::changeEvent(event);
 }
 
 // --- Tool buttons -------------------------------------------------------------------------

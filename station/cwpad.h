@@ -253,6 +253,7 @@ class Tcwpad : public QWidget, public SettingsHost {
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void BuildControls();
@@ -267,11 +268,17 @@ class Tcwpad : public QWidget, public SettingsHost {
     WaveOutNotices WaveNotices();
     void TakeCommandLineHost();
     void RunKeyingLoop();
+    // The keying loop runs for the program's life, so whatever event loop it is entered from
+    // can never return: only the event loop that showed the window may enter it, after that
+    // first show has returned, never a modal box's loop.
+    bool KeyingLoopMayStart() const;
 
     StationDevices devices_;
     std::unique_ptr<KeyStateTracker> ownDownArrow_;
     std::unique_ptr<QPrinter> printer_;
     QTimer* idleWake_; // bounds WaitForWindowEvents
+    int mainLoopLevel_ = 0;          // the event-loop depth the first show ran at
+    bool firstShowReturned_ = false; // the first show and every box it showed are over
 };
 
 } // namespace cw

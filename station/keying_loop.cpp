@@ -141,7 +141,8 @@ bool KeyingLoop::WaitsForEvents() const {
 
 bool KeyingLoop::StraightKeyDown() {
     const TSettingsForm& settings = *pad_.SettingsForm;
-    if (Joystick.wButtons == 1)
+    // The mask is the last one read: once the joystick is no longer the key it holds nothing.
+    if (settings.rbJoystick->isChecked() && Joystick.wButtons == 1)
         return true; // button 1 alone
     if (settings.rbComport->isChecked() && pad_.Devices().serial->dsr())
         return true;
@@ -164,8 +165,13 @@ void KeyingLoop::KeyInput() {
         }
     } else if (settings.rbIambic->isChecked() && paddleSource) {
         IambicKeyerPass();
-    } else if (settings.rbKeyboard->isChecked() && pad_.PadKeyFocused()) {
-        if (pad_.DownArrowHeld()) {
+    } else if (settings.rbKeyboard->isChecked()) {
+        if (!pad_.PadKeyFocused()) {
+            // The key's release would go elsewhere: a mark that is sounding ends here, or the
+            // tone and RTS (a real transmitter) would stay keyed.
+            if (pad_.StatData.Sending)
+                StopTone();
+        } else if (pad_.DownArrowHeld()) {
             Keyed = true;
             PassResult = StartTone();
         } else {

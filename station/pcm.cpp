@@ -38,6 +38,11 @@ int PcmUnit::OpenWaveOut(WaveOutDevice& device, WaveOutNotices notices) {
     return result;
 }
 
+void PcmUnit::StopIfStillQueued(const WaveHeader& header) {
+    if (waveOut_ != nullptr && (header.dwFlags.load() & WHDR_INQUEUE))
+        waveOut_->reset();
+}
+
 int PcmUnit::prepareFlipAndWrite(WaveHeader& header) {
     if (waveOut_ != nullptr)
         waveOut_->prepareHeader(&header);
@@ -49,6 +54,7 @@ int PcmUnit::WriteShapedElement(std::int64_t ms) {
     if (!BuffersAllocated())
         return MMSYSERR_NOMEM;
     WaveHeader& header = nextHeader();
+    StopIfStillQueued(header);
     const std::span<std::int16_t> samples = nextSamples();
     // Clamped before the narrowing; ShapeTone clamps again to the element's own limits.
     int count = static_cast<int>(std::clamp<std::int64_t>(
@@ -63,6 +69,7 @@ int PcmUnit::WriteLoopedTone(ToneRebuild rebuild) {
     if (!BuffersAllocated())
         return MMSYSERR_NOMEM;
     WaveHeader& header = nextHeader();
+    StopIfStillQueued(header);
     const std::span<std::int16_t> samples = nextSamples();
     // A rebuild may change the period: count the ten periods of the table actually copied, so
     // the loop always joins on a whole period.

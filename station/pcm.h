@@ -47,6 +47,7 @@ class PcmUnit {
     // n = Round(ms * 11025 / 1000) samples shaped from the tone table as it stands (ShapeTone
     // clamps n to 200..11025), into the buffer UseBufferA names; header length 2n, one pass,
     // flags 0, prepared; UseBufferA flips; the buffer is written.
+    // A buffer the device still holds is stopped first (the device is reset).
     // Returns the write's result: MMSYSERR_INVALHANDLE before OpenWaveOut, MMSYSERR_NOMEM when
     // the buffers are not allocated (nothing written, UseBufferA unchanged).
     int WriteShapedElement(std::int64_t ms);
@@ -91,6 +92,10 @@ class PcmUnit {
     // The buffer and header that UseBufferA names.
     std::span<std::int16_t> nextSamples() { return UseBufferA ? std::span(sampleA_) : std::span(sampleB_); }
     WaveHeader& nextHeader() { return UseBufferA ? headerA_ : headerB_; }
+    // A buffer is written again while the device still holds it when elements come faster
+    // than the earlier tone ends (a broken loop finishes its pass, about 100 ms at 100 Hz):
+    // the device is reset so that the write can take it, instead of failing.
+    void StopIfStillQueued(const WaveHeader& header);
     // Prepares header, flips UseBufferA and writes header; the write's result.
     int prepareFlipAndWrite(WaveHeader& header);
 

@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -25,7 +26,9 @@ namespace cw {
 
 namespace {
 
-constexpr std::int32_t LONGEST_LEADING_SPACE_MS = 1000;
+// Every mark and space of a received list lasts at most this long before scaling: a record
+// from outside must not hold the keying loop for minutes.
+constexpr std::int32_t LONGEST_ENTRY_MS = 1000;
 constexpr unsigned MARK_WAIT_SLEEP_MS = 2;
 constexpr unsigned SPACE_WAIT_SLEEP_MS = 1;
 constexpr unsigned BETWEEN_RECORDS_MS = 5;
@@ -55,7 +58,9 @@ void Tcwpad::UpdateProgress(int value) {
 }
 
 void Tcwpad::IncProgress(std::uint16_t n) {
-    RxBacklog = static_cast<std::uint16_t>(RxBacklog + n);
+    // After the ring overflowed, the records cut off from the playback are not counted.
+    RxBacklog = static_cast<std::uint16_t>(
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(RxBacklog) + n, WaitingCwCount(LCwData)));
 }
 
 void Tcwpad::bStopPlayClick() {
@@ -125,16 +130,18 @@ void Tcwpad::IncomingSignal(LLCwData& ring) {
 void Tcwpad::SoundSignal(TCwData& R) {
     const TSettingsForm& settings = *SettingsForm;
     Clock& clock = *devices_.clock;
-    if (R.Morse[0] < -LONGEST_LEADING_SPACE_MS)
-        R.Morse[0] = -LONGEST_LEADING_SPACE_MS;
+    if (R.Morse[0] < -LONGEST_ENTRY_MS)
+        R.Morse[0] = -LONGEST_ENTRY_MS;
 
     const bool light = settings.cbRxFlashingLight->isChecked();
     const bool audio = settings.cbRxAudio->isChecked();
     const std::int64_t speed = settings.tbRxSpeed->value();
 
+    // Stop and a close request (which sets StopPlay) end a wait at once, as does transmitting.
+    const auto playing = [this] { return StatData.BreakIn && !StopPlay; };
     if ((light || audio) && R.Morse[0] != 0) {
-        for (int i = 0; i <= R.MorseIdx && i <= TX_ARRAY_SZ && R.Morse[i] != 0 && StatData.BreakIn; ++i) {
-            const std::int64_t v = R.Morse[i];
+        for (int i = 0; i <= R.MorseIdx && i <= TX_ARRAY_SZ && R.Morse[i] != 0 && playing(); ++i) {
+            const std::int64_t v = std::clamp(R.Morse[i], -LONGEST_ENTRY_MS, LONGEST_ENTRY_MS);
             const std::uint32_t t0 = clock.now();
             const auto d =
                 static_cast<std::int64_t>(Round(static_cast<long double>(std::llabs(v) * speed) / 100));
@@ -145,7 +152,7 @@ void Tcwpad::SoundSignal(TCwData& R) {
                 SetRTSKeyed();
                 if (audio)
                     Pcm.WriteShapedElement(d);
-                while (ClockElapsed(clock.now(), end) >= 0 && StatData.BreakIn) {
+                while (ClockElapsed(clock.now(), end) >= 0 && playing()) {
                     clock.sleep(MARK_WAIT_SLEEP_MS);
                     QCoreApplication::processEvents();
                 }
@@ -153,7 +160,7 @@ void Tcwpad::SoundSignal(TCwData& R) {
                     LightOFF();
                 SetRTSIdle();
             } else {
-                while (ClockElapsed(clock.now(), end) > 0 && StatData.BreakIn) {
+                while (ClockElapsed(clock.now(), end) > 0 && playing()) {
                     clock.sleep(SPACE_WAIT_SLEEP_MS);
                     QCoreApplication::processEvents();
                 }

@@ -44,4 +44,11 @@ bool CurrentCwReady(const LLCwData& ring) {
     return ring.Current != NO_CW_SLOT && ring.Slots[ring.Current].Ready;
 }
 
+std::uint32_t WaitingCwCount(const LLCwData& ring) {
+    // Add always follows the last Ready slot of the run that starts at Current.
+    if (!CurrentCwReady(ring))
+        return 0;
+    return (ring.Add + CW_RING_SLOTS - ring.Current) % CW_RING_SLOTS;
+}
+
 } // namespace cw

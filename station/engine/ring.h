@@ -44,6 +44,10 @@ void NextCwData(LLCwData& ring);
 // record there and may change it while it plays it.
 TCwData* CurrentCwData(LLCwData& ring);
 
+// How many records consumption will still reach: the Ready slots from Current on. After an
+// overflow the records cut off further round the ring are not counted.
+std::uint32_t WaitingCwCount(const LLCwData& ring);
+
 // True when the Current slot holds a record not yet consumed.
 bool CurrentCwReady(const LLCwData& ring);
 

@@ -196,6 +196,36 @@ TEST_F(SdlWaveOutTest, BreakLoopEndsTheLoopAtTheEndOfAPass) {
         ASSERT_EQ(played[toneStart + i], pass[i % kPeriod]) << "sample " << i;
 }
 
+// At 100 Hz one pass of the sidetone's ten periods lasts 100 ms, longer than a fast element: a
+// key-down's tone is queued behind the last one while that still finishes its pass. The next
+// key-up must end the loop of the new tone as well, or it sounds on after the key is up.
+TEST_F(SdlWaveOutTest, ABreakEndsTheLoopOfAToneQueuedBehindOneFinishingItsPass) {
+    openDevice();
+    constexpr int kLowPass = 1100;
+    std::vector<std::int16_t> first(kLowPass), second(kLowPass);
+    for (int i = 0; i < kLowPass; ++i) {
+        first[i] = static_cast<std::int16_t>(1000 + i);
+        second[i] = static_cast<std::int16_t>(3000 + i);
+    }
+    Buffer a(first, kLooped, 300000);
+    Buffer b(second, kLooped, 300000);
+    ASSERT_EQ(play(a), MMSYSERR_NOERROR); // key-down
+    ASSERT_EQ(device.breakLoop(), MMSYSERR_NOERROR); // key-up
+    ASSERT_EQ(play(b), MMSYSERR_NOERROR); // key-down while a finishes its pass
+    ASSERT_EQ(device.breakLoop(), MMSYSERR_NOERROR); // key-up
+    ASSERT_TRUE(waitForDone(2)) << "a tone sounds on after its key-up";
+    const auto played = closeAndReadPlayed();
+
+    std::size_t ofFirst = 0, ofSecond = 0;
+    for (const std::int16_t v : played) {
+        ofFirst += v >= 1000 && v < 1000 + kLowPass;
+        ofSecond += v >= 3000 && v < 3000 + kLowPass;
+    }
+    EXPECT_GE(ofFirst, static_cast<std::size_t>(kLowPass));
+    EXPECT_EQ(ofFirst % kLowPass, 0u) << "the first tone ends on a whole pass";
+    EXPECT_EQ(ofSecond, static_cast<std::size_t>(kLowPass)) << "the second plays the one pass it began";
+}
+
 // The loop-method probe breaks its loop right after writing it, before the device can have
 // reached it: the loop still ends after whole passes, not after its 10000 (about 9 s).
 TEST_F(SdlWaveOutTest, ALoopBrokenRightAfterItsWriteEndsSoonOnAWholePass) {

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +54,7 @@ inline cw::Morse_Library TestLibrary() {
         {"E", "1", "E"},       {"T", "3", "T"},       {"C", "3131", "C"}, {"Q", "3313", "Q"},
         {"D", "311", "D"},     {"A", "13", "A"},      {"B", "3111", "B"}, {"HH", "11111111", "HH"},
         {"BT", "31113", "BT"}, {"AR", "13131", "AR"}, {"R", "131", "R"},
+        {"I", "11", "I"},
     };
     cw::Morse_Library lib{};
     cw::SetSpaceRecord(lib[0]);
@@ -105,6 +108,7 @@ class PadStation {
         d.downArrow = &downArrow;
         d.messageBox = [this](QWidget*, cw::MessageKind kind, const QString& caption, const QString& text) {
             messages.push_back({kind, caption, text});
+            RunMessageBoxLoop();
         };
         d.now = [this] { return now; };
         d.waitForEvents = [this](unsigned ms) {
@@ -176,7 +180,26 @@ class PadStation {
     std::unique_ptr<cw::TCallList> callList;
     std::unique_ptr<cw::Tcwpad> pad;
 
+    // Runs inside each message box's own event loop, as what happens while a real box is open
+    // (timer ticks, device notices) would.
+    std::function<void()> whileMessageShows;
+    int openMessageBoxes = 0;
+
   private:
+    // A real modal box runs an event loop of its own until the user closes it: handlers run
+    // nested inside it. This one runs whileMessageShows and the pending events, then closes.
+    void RunMessageBoxLoop() {
+        ++openMessageBoxes;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [this, &loop] {
+            if (whileMessageShows)
+                whileMessageShows();
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        });
+        loop.exec();
+        --openMessageBoxes;
+    }
+
     std::uint32_t markStart() const { return static_cast<std::uint32_t>(pad->StatData.k_on); }
 };
 

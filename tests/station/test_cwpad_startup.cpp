@@ -123,6 +123,56 @@ TEST(CwpadStartup, AValueThatDoesNotConvertIsReportedAndTheStartUpGoesOn) {
     EXPECT_EQ(pad.SettingsForm->tbDah->value(), 300);
 }
 
+// A real start-up box runs its own event loop: the device's open notice and the break-in
+// timer's first tick come while it shows. The keying loop must not start inside it, or the
+// first show would never return and the window would never be mapped.
+TEST(CwpadStartup, AStartUpWarningLeavesTheKeyingLoopToTheMainEventLoop) {
+    PadStation s;
+    WriteConfig(s.Path("DALVO.CFG"), {"Volume=abc", "eComment=Keep this"});
+    s.whileMessageShows = [&s] {
+        s.wave.deliverNotices();       // the device reports open
+        s.pad->Button1Click();         // the break-in timer ticks
+        QApplication::processEvents(); // and whatever that tick posted runs, inside the box
+    };
+    bool loopRanInsideABox = false;
+    int sleeps = 0;
+    bool windowShownWhileKeying = false;
+    s.clock.onSleep = [&](unsigned) {
+        if (s.openMessageBoxes > 0) {
+            loopRanInsideABox = true;
+            s.pad->StatData.Closing = true; // end it, so that the test can report
+            return;
+        }
+        windowShownWhileKeying = s.pad->isVisible();
+        ++sleeps;
+        s.downArrow.down = sleeps >= 10 && sleeps < 110; // one mark of 100 ms
+        if (sleeps == 500)
+            s.pad->close();
+    };
+    s.Create();
+    s.pad->show();
+    s.whileMessageShows = nullptr;
+
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].kind, cw::MessageKind::Warning);
+    EXPECT_TRUE(s.messages[0].text.contains("Volume"));
+    EXPECT_FALSE(loopRanInsideABox);
+    EXPECT_FALSE(s.pad->InputStarted);
+
+    s.FocusPad();
+    s.pad->Button1Click(); // the next tick, from the main event loop
+    QApplication::processEvents();
+    EXPECT_FALSE(loopRanInsideABox);
+    EXPECT_TRUE(windowShownWhileKeying);
+    EXPECT_EQ(s.wave.writes.size(), 1u) << "the key sounded";
+    EXPECT_EQ(s.pad->StatData.Count, 1) << "and its character was decoded";
+    s.wave.deliverNotices(); // the close notice closes the window, which stores the settings
+    EXPECT_FALSE(s.pad->isVisible());
+    const QString cfg = ReadFile(s.Path("DALVO.CFG"));
+    EXPECT_TRUE(cfg.contains("Volume=15\r\n")) << "the volume that did not convert keeps its default";
+    EXPECT_TRUE(cfg.contains("eComment=Keep this\r\n"));
+}
+
 TEST(CwpadStartup, AnUnreadableLibraryStopsTheStartUpButTheWindowStillCloses) {
     PadStation s;
     WriteConfig(s.Path("DALVO.CFG"),

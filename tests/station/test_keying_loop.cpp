@@ -10,7 +10,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyleHints>
 #include <QToolButton>
+#include <QWindow>
+
+#include <functional>
 
 using namespace pad_testing;
 
@@ -206,6 +210,26 @@ TEST_F(KeyingLoopTest, TheLoopingMethodBreaksTheLoopInstead) {
     EXPECT_EQ(s.wave.resetCalls, 0);
 }
 
+// At 100 Hz one pass of the looped tone lasts about 100 ms, longer than a fast element: key-downs
+// come while earlier tones still finish their pass (this device finishes nothing by itself).
+TEST_F(KeyingLoopTest, FastKeyingAtALowPitchEndsEveryToneAndNeverCloses) {
+    pad().AudioMethod = cw::LOOP_AUDIO;
+    pad().Status->Tone->setValue(100);
+    s.Gap(300);
+    for (int i = 0; i < 4; ++i) {
+        s.Key(30);
+        s.Gap(30);
+    }
+    EXPECT_TRUE(s.messages.empty());
+    EXPECT_FALSE(pad().StatData.Closing);
+    ASSERT_EQ(s.wave.writes.size(), 4u) << "every key-down sounded";
+    for (const auto& w : s.wave.writes) {
+        EXPECT_EQ(w.bufferLength, 2u * 10 * 110);
+        EXPECT_TRUE(w.loopEnded) << "each tone's loop was ended by its key-up";
+    }
+    EXPECT_EQ(s.wave.resetCalls, 1) << "the third key-down found its buffer still queued";
+}
+
 TEST_F(KeyingLoopTest, WithoutAudioTheKeyIsTimedAndShownButNotSounded) {
     settings().cbAudio->setChecked(false);
     s.Gap(200);
@@ -267,6 +291,34 @@ TEST_F(KeySourceTest, MouseButtonsOnTheLampKeyTheStraightKey) {
     EXPECT_FALSE(pad().StatData.Sending);
 }
 
+// Mouse events handed to the window system with their event times, so that Qt itself decides
+// which press is a double click, as it does for a real mouse.
+void MouseOnLamp(cw::Tcwpad& pad, QEvent::Type type, Qt::MouseButtons held, Qt::MouseButton button,
+                 int timestamp) {
+    QWindow* window = pad.windowHandle();
+    const QPointF local = pad.Flasher->mapTo(&pad, pad.Flasher->rect().center());
+    qt_handleMouseEvent(window, local, window->mapToGlobal(local), held, button, type, Qt::NoModifier,
+                        timestamp);
+}
+
+TEST_F(KeySourceTest, TwoQuickMouseDitsOnTheLampAreTwoElements) {
+    settings().rbMouse->setChecked(true);
+    s.Gap(300);
+    const int t = 7'000'000; // event times of their own, far from those of other tests
+    MouseOnLamp(pad(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, t);
+    s.Gap(80);
+    MouseOnLamp(pad(), QEvent::MouseButtonRelease, Qt::NoButton, Qt::LeftButton, t + 80);
+    s.Gap(170);
+    ASSERT_LT(250, QGuiApplication::styleHints()->mouseDoubleClickInterval())
+        << "the second press must fall within the double-click interval";
+    MouseOnLamp(pad(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, t + 250);
+    s.Gap(80);
+    MouseOnLamp(pad(), QEvent::MouseButtonRelease, Qt::NoButton, Qt::LeftButton, t + 330);
+    s.Gap(300);
+    EXPECT_EQ(s.PadText().right(1), "I");
+    EXPECT_FALSE(pad().StatData.Sending);
+}
+
 TEST_F(KeySourceTest, JoystickButtonOneAloneKeys) {
     settings().rbJoystick->setChecked(true);
     s.joystick.state.wButtons = 3;
@@ -291,6 +343,64 @@ TEST_F(KeySourceTest, AJoystickUnpluggedWithItsButtonHeldSwitchesToTheKeyboardWi
     EXPECT_FALSE(pad().StatData.Sending) << "the keyboard, now the key, is up: the mark ends";
     EXPECT_EQ(s.messages.size(), 1u);
     EXPECT_FALSE(pad().StatData.Closing);
+}
+
+// A held key whose source can no longer be read ends its mark as a key-up: otherwise the
+// looped tone plays on and RTS keeps a real transmitter keyed.
+TEST_F(KeySourceTest, AMarkEndsWhenItsKeyCanNoLongerBeRead) {
+    const struct {
+        const char* name;
+        std::function<void()> holdKey;
+        std::function<void()> loseKey;
+    } cases[] = {
+        {"the pad loses the focus to another control", [this] { s.downArrow.down = true; },
+         [this] { pad().eComment->setFocus(); }},
+        {"another window becomes active", [this] { s.downArrow.down = true; },
+         [this] {
+             pad().Status->show();
+             QApplication::setActiveWindow(pad().Status);
+         }},
+        {"the mouse on the lamp, another window becomes active",
+         [this] {
+             settings().rbMouse->setChecked(true);
+             QTest::mousePress(pad().Flasher, Qt::LeftButton);
+         },
+         [this] {
+             pad().Status->show();
+             QApplication::setActiveWindow(pad().Status);
+         }},
+        {"the key source switched away from a joystick with button 1 held",
+         [this] {
+             settings().rbJoystick->setChecked(true);
+             s.joystick.state.wButtons = 1;
+         },
+         [this] { settings().rbComport->setChecked(true); }},
+    };
+    s.serial.open(1);
+    pad().SerialOpen = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.FocusPad();
+        settings().rbKeyboard->setChecked(true);
+        s.Gap(300);
+        c.holdKey();
+        s.pad->Loop.Pass();
+        ASSERT_TRUE(pad().StatData.Sending);
+        ASSERT_EQ(s.wave.queued.size(), 1u) << "the looped tone sounds";
+        s.Gap(100);
+        c.loseKey();
+        QApplication::processEvents();
+        s.pad->Loop.Pass();
+        EXPECT_FALSE(pad().StatData.Sending);
+        EXPECT_TRUE(s.wave.queued.empty()) << "the tone was stopped";
+        EXPECT_EQ(s.serial.rtsHistory.back(), true) << "RTS back at its idle level";
+        EXPECT_EQ(LampColour(), QColor(Qt::black));
+        EXPECT_GE(pad().StatData.t_on, 100) << "the mark was stored";
+        pad().Status->hide();
+        s.joystick.state.wButtons = 0;
+        s.downArrow.down = false;
+    }
+    QTest::mouseRelease(pad().Flasher, Qt::LeftButton);
 }
 
 TEST_F(KeySourceTest, ANotConfiguredJoystickSaysToUseTheDownArrow) {

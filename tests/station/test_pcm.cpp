@@ -164,12 +164,19 @@ TEST_F(PcmTest, AFailedWriteIsReturnedAndStillFlipsTheBuffer) {
     EXPECT_TRUE(pcm.UseBufferA);
 }
 
-TEST_F(PcmTest, WritingAQueuedBufferAgainReportsStillPlaying) {
+// Elements faster than the device plays them: a buffer still queued is stopped (the device is
+// reset) and written again, never a failed write.
+TEST_F(PcmTest, WritingAQueuedBufferAgainResetsTheDeviceFirst) {
     open();
     ASSERT_EQ(pcm.WriteShapedElement(60), 0);
-    ASSERT_EQ(pcm.WriteShapedElement(60), 0);
-    EXPECT_EQ(pcm.WriteShapedElement(60), cw::WAVERR_STILLPLAYING);
-    EXPECT_EQ(device.writes.size(), 2u);
+    ASSERT_EQ(pcm.WriteLoopedTone(rebuild()), 0);
+    EXPECT_EQ(device.resetCalls, 0);
+    EXPECT_EQ(pcm.WriteShapedElement(60), 0);
+    EXPECT_EQ(device.resetCalls, 1);
+    EXPECT_EQ(pcm.WriteLoopedTone(rebuild()), 0) << "B was stopped by the same reset";
+    EXPECT_EQ(device.resetCalls, 1);
+    EXPECT_EQ(device.writes.size(), 4u);
+    EXPECT_EQ(device.queued.size(), 2u);
 }
 
 class CanLoopAudioTest : public PcmTest {

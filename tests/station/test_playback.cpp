@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <functional>
 #include <initializer_list>
 
 using namespace pad_testing;
@@ -82,6 +83,60 @@ TEST_F(PlaybackTest, TheLeadingSpaceIsCutToOneSecondBeforeScaling) {
     settings().tbRxSpeed->setValue(150);
     Receive(Record("W1AW", {-5000, 60}, ""));
     EXPECT_EQ(Play(), 1500u + 92 + 5);
+}
+
+TEST_F(PlaybackTest, EveryMarkAndSpaceIsCutToOneSecondBeforeScaling) {
+    Receive(Record("W1AW", {-10, 20000, -20000, 60}, ""));
+    EXPECT_EQ(Play(), 10u + 1002 + 1000 + 62 + 5);
+    ASSERT_EQ(s.wave.writes.size(), 2u);
+    EXPECT_EQ(s.wave.writes[0].bufferLength, 2u * 11025);
+
+    settings().tbRxSpeed->setValue(50);
+    Receive(Record("W1AW", {-10, -60000, 60000}, ""));
+    EXPECT_EQ(Play(), 5u + 500 + 502 + 5);
+}
+
+// Stop and a close request end the wait of a mark or space at once, not at the next record.
+TEST_F(PlaybackTest, StopAndCloseEndALongWaitAtOnce) {
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"Stop", [this] { s.pad->bStopPlay->click(); }},
+        {"a close request", [this] { s.pad->close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Receive(Record("W1AW", {-10, 1000, -1000, 1000}, ""));
+        Receive(Record("W1AW", {-10, 1000}, ""));
+        const std::uint32_t start = s.clock.now();
+        s.clock.onSleep = [&](unsigned) {
+            if (s.clock.now() - start == 100)
+                c.act();
+        };
+        EXPECT_LE(Play(), 110u);
+        s.clock.onSleep = nullptr;
+        EXPECT_EQ(s.pad->RxBacklog, 0);
+        EXPECT_FALSE(cw::CurrentCwReady(s.pad->LCwData)) << "the record behind is discarded";
+        EXPECT_EQ(s.pad->Flasher->palette().color(QPalette::Window), QColor(Qt::black));
+    }
+}
+
+TEST_F(PlaybackTest, AfterTheRingOverflowsTheBacklogCountsOnlyWhatWillStillPlay) {
+    s.pad->StatData.BreakIn = false; // transmitting: everything waits
+    for (int i = 0; i < 5000; ++i)
+        Receive(Record("W1AW", {-10, 40}, "E"));
+    EXPECT_EQ(s.pad->RxBacklog, 5000);
+    Receive(Record("W1AW", {-10, 40}, "E")); // the ring overflows: none of the 5000 will play
+    EXPECT_EQ(s.pad->RxBacklog, 0);
+    Receive(Record("W1AW", {-10, 40}, "T"));
+    EXPECT_EQ(s.pad->RxBacklog, 1);
+    EXPECT_EQ(s.pad->pProgress->value(), 1);
+
+    s.pad->StatData.BreakIn = true;
+    Play();
+    EXPECT_TRUE(s.PadText().endsWith("\tT"));
+    EXPECT_EQ(s.pad->RxBacklog, 0);
 }
 
 TEST_F(PlaybackTest, TheLampTakesTheSendersColourWhileAMarkSounds) {
