@@ -20,6 +20,10 @@ namespace cw {
 
 namespace {
 
+// Short enough to leave the captions and the value panels whole, long enough to be set to
+// any of a hundred values by mouse.
+constexpr int SLIDER_MINIMUM_WIDTH = 80;
+
 QLabel* CaptionPanel(QWidget* parent, const char* caption, const char* hint) {
     auto* panel = new QLabel(QString::fromLatin1(caption), parent);
     panel->setToolTip(QString::fromLatin1(hint));
@@ -74,8 +78,12 @@ TStatus::TStatus(SettingsHost& host, QWidget* parent)
     figuresLayout->addWidget(new QLabel(QStringLiteral("Time"), figures), 2, 0);
     figuresLayout->addWidget(time, 2, 1);
 
+    // The window's size is fixed: the sliders take what the captions, the value panels and
+    // the figures leave, whatever the system font.
     auto* sliders = new QGridLayout;
     sliders->setVerticalSpacing(2);
+    sliders->setHorizontalSpacing(4);
+    sliders->setColumnStretch(1, 1);
     const struct {
         const char* caption;
         const char* hint;
@@ -87,7 +95,7 @@ TStatus::TStatus(SettingsHost& host, QWidget* parent)
                 {"RX Pitch", "Incoming Morse Tone", tbInPitch, pInPitch}};
     int row = 0;
     for (const auto& r : rows) {
-        r.slider->setMinimumWidth(120);
+        r.slider->setMinimumWidth(SLIDER_MINIMUM_WIDTH);
         sliders->addWidget(CaptionPanel(this, r.caption, r.hint), row, 0);
         sliders->addWidget(r.slider, row, 1);
         sliders->addWidget(r.panel, row, 2);
@@ -97,6 +105,7 @@ TStatus::TStatus(SettingsHost& host, QWidget* parent)
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
     layout->addLayout(sliders, 1);
     layout->addWidget(figures);
     setFixedSize(347, 143);

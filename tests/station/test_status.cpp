@@ -2,7 +2,9 @@
 // the settings window's incoming speed and pitch, the elapsed time, and storing and restoring.
 #include "settings_fake_host.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QSlider>
 
@@ -47,6 +49,41 @@ TEST_F(StatusTest, DesignValues) {
     EXPECT_EQ(status().time->text(), "00:00");
     EXPECT_EQ(status().wpm->text(), "000");
     EXPECT_FALSE(status().RebuildTone);
+}
+
+// At its fixed size, with the font of the platform it runs on, every control lies whole inside
+// its parent, none covers another, and every text (the longest values included) fits its panel.
+TEST_F(StatusTest, EveryControlIsWholeAndReadableAtTheFixedSize) {
+    status().Tone->setValue(1500);
+    status().tbSpeed->setValue(150);
+    status().tbInPitch->setValue(1500);
+    status().show();
+    status().time->setText("59:59");
+    QApplication::processEvents();
+    ASSERT_EQ(status().size(), QSize(347, 143));
+    const QSize needed = status().layout()->minimumSize();
+    EXPECT_LE(needed.width(), status().width());
+    EXPECT_LE(needed.height(), status().height());
+
+    const QList<QWidget*> controls = status().findChildren<QWidget*>();
+    for (QWidget* c : controls) {
+        if (!c->isVisible())
+            continue;
+        SCOPED_TRACE(c->objectName().toStdString() + " " + c->metaObject()->className());
+        EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry())) << "lies whole inside its parent";
+        EXPECT_GE(c->width(), c->minimumSizeHint().width());
+        EXPECT_GE(c->height(), c->minimumSizeHint().height());
+        if (auto* label = qobject_cast<QLabel*>(c)) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+        }
+        for (QWidget* other : controls) {
+            if (other == c || !other->isVisible() || other->parentWidget() != c->parentWidget())
+                continue;
+            EXPECT_FALSE(c->geometry().intersects(other->geometry()))
+                << "covers " << other->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(StatusTest, VolumeAndPitchChangesAskForANewTone) {
