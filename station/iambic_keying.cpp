@@ -36,7 +36,8 @@ Paddles KeyingLoop::ReadPaddles() {
     SerialLines& serial = *pad_.Devices().serial;
     const bool dsr = serialSource && serial.dsr();
     const bool cts = serialSource && serial.cts();
-    const std::uint32_t mask = Joystick.wButtons;
+    // The mask is the last one read: once the joystick is no longer the key it holds nothing.
+    const std::uint32_t mask = pad_.SettingsForm->rbJoystick->isChecked() ? Joystick.wButtons : 0;
     if (mask == 3 || (cts && dsr) || (pad_.MouseLeft && pad_.MouseRight))
         return Paddles::Both;
     if (mask == 1 || dsr || pad_.MouseLeft)

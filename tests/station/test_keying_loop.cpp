@@ -403,6 +403,19 @@ TEST_F(KeySourceTest, AMarkEndsWhenItsKeyCanNoLongerBeRead) {
     QTest::mouseRelease(pad().Flasher, Qt::LeftButton);
 }
 
+TEST_F(KeySourceTest, PaddlesSwitchedAwayFromAJoystickWithAButtonHeldKeyNoMore) {
+    settings().rbIambic->setChecked(true);
+    settings().rbJoystick->setChecked(true);
+    s.joystick.state.wButtons = 1; // the dit paddle held
+    s.Gap(1000);
+    const std::size_t dits = s.wave.writes.size();
+    ASSERT_GE(dits, 3u);
+    settings().rbComport->setChecked(true);
+    s.Gap(1000);
+    EXPECT_LE(s.wave.writes.size(), dits + 1) << "at most the remembered element follows";
+    EXPECT_FALSE(pad().StatData.Sending);
+}
+
 TEST_F(KeySourceTest, ANotConfiguredJoystickSaysToUseTheDownArrow) {
     settings().rbJoystick->setChecked(true);
     s.joystick.result = cw::JOYERR_PARMS;
