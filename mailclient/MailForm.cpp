@@ -125,6 +125,12 @@ void TMailForm::buildControls() {
 
     pStatus = panel(this, "pStatus", "Off Line", "Messages about comms with Orvanta Server");
     pSendStatus = panel(this, "pSendStatus", "Off Line", "Messages about comms with DALVO");
+    // The fixed window is narrower than the longest states: they wrap instead of being cut.
+    for (QLabel* p : {pStatus, pSendStatus}) {
+        p->setWordWrap(true);
+        p->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        p->setMinimumHeight(2 * p->fontMetrics().height() + 4);
+    }
     colourPanel(pStatus, "Off Line", Qt::lightGray);
     colourPanel(pSendStatus, "Off Line", Qt::lightGray);
     auto* states = new QGridLayout;
@@ -150,7 +156,14 @@ void TMailForm::buildControls() {
     buttons->addWidget(bShow, 1, 1);
     buttons->addWidget(Button1, 1, 2);
 
+    // The window keeps its fixed size: the groups sit close together.
+    for (QGridLayout* grid : {serverGrid, localGrid, states, buttons}) {
+        grid->setVerticalSpacing(2);
+        grid->setContentsMargins(4, 2, 4, 2);
+    }
     auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(3);
+    layout->setContentsMargins(6, 4, 6, 6);
     layout->addWidget(server);
     layout->addWidget(local);
     layout->addLayout(states);
