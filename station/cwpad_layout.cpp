@@ -2,6 +2,8 @@
 // the bottom. Object names are the configuration keys.
 #include "station/cwpad.h"
 
+#include "station/tool_icons.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFileDialog>
@@ -16,7 +18,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -144,24 +145,19 @@ QWidget* Tcwpad::BuildToolBar() {
     Flasher->installEventFilter(this);
     row->addWidget(Panel2);
 
-    QStyle* st = style();
-    sbConnect = MakeSpeedButton(Panel1, "sbConnect", "Connect", st->standardIcon(QStyle::SP_DriveNetIcon));
-    sbCallsign = MakeSpeedButton(Panel1, "sbCallsign", "Users active on channel",
-                                 st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    sbConnect = MakeSpeedButton(Panel1, "sbConnect", "Connect", ToolButtonIcon(ToolIcon::Connect));
+    sbCallsign = MakeSpeedButton(Panel1, "sbCallsign", "Users active on channel", ToolButtonIcon(ToolIcon::Users));
     sbCallsign->setEnabled(false);
-    SpeedButton1 = MakeSpeedButton(Panel1, "SpeedButton1", "Web view of all users",
-                                   st->standardIcon(QStyle::SP_ComputerIcon));
+    SpeedButton1 =
+        MakeSpeedButton(Panel1, "SpeedButton1", "Web view of all users", ToolButtonIcon(ToolIcon::WebPage));
     sbOpenFile = MakeSpeedButton(Panel1, "sbOpenFile", "Open Library File / Send File",
-                                 st->standardIcon(QStyle::SP_DialogOpenButton));
-    sbPrint = MakeSpeedButton(Panel1, "sbPrint", "Print", {}, "P");
-    sbFont = MakeSpeedButton(Panel1, "sbFont", "Font", {}, "A");
-    sbSettings = MakeSpeedButton(Panel1, "sbSettings", "Configuration",
-                                 st->standardIcon(QStyle::SP_FileDialogListView));
-    sbStatus = MakeSpeedButton(Panel1, "sbStatus", "Volume", st->standardIcon(QStyle::SP_MediaVolume));
-    sbHelp = MakeSpeedButton(Panel1, "sbHelp", "HTML Help for Dalvo",
-                             st->standardIcon(QStyle::SP_DialogHelpButton));
-    sbLibrary = MakeSpeedButton(Panel1, "sbLibrary", "Morse Library Editor",
-                                st->standardIcon(QStyle::SP_FileDialogContentsView));
+                                 ToolButtonIcon(ToolIcon::OpenFile));
+    sbPrint = MakeSpeedButton(Panel1, "sbPrint", "Print", ToolButtonIcon(ToolIcon::Print));
+    sbFont = MakeSpeedButton(Panel1, "sbFont", "Font", ToolButtonIcon(ToolIcon::Font));
+    sbSettings = MakeSpeedButton(Panel1, "sbSettings", "Configuration", ToolButtonIcon(ToolIcon::Settings));
+    sbStatus = MakeSpeedButton(Panel1, "sbStatus", "Volume", ToolButtonIcon(ToolIcon::Volume));
+    sbHelp = MakeSpeedButton(Panel1, "sbHelp", "HTML Help for Dalvo", ToolButtonIcon(ToolIcon::Help));
+    sbLibrary = MakeSpeedButton(Panel1, "sbLibrary", "Morse Library Editor", ToolButtonIcon(ToolIcon::Library));
     for (QToolButton* b : {sbConnect, sbCallsign, SpeedButton1, sbOpenFile, sbPrint, sbFont, sbSettings,
                            sbStatus, sbHelp, sbLibrary}) {
         row->addWidget(b);

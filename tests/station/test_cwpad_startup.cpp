@@ -5,6 +5,8 @@
 #include "common/mmerrmsg.h"
 
 #include <QFileInfo>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -343,6 +345,29 @@ TEST(CwpadToolButtons, LibraryButtonStartsTheEditorWithoutLookingForIt) {
     ASSERT_EQ(s.shell.calls.size(), 1u);
     EXPECT_EQ(s.shell.calls[0].fileName, s.Path("kesp"));
     EXPECT_TRUE(s.messages.empty());
+}
+
+// Without an icon theme (as on a bare window manager) every tool button still shows a picture
+// of its own; none is a letter or another button's picture.
+TEST(CwpadToolButtons, EachToolButtonShowsAnIconOfItsOwn) {
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeName("no-such-theme");
+    PadStation s;
+    cw::Tcwpad& pad = s.Create();
+    QIcon::setThemeName(theme);
+    const QToolButton* buttons[] = {pad.sbConnect, pad.sbCallsign, pad.SpeedButton1, pad.sbOpenFile,
+                                    pad.sbPrint,   pad.sbFont,     pad.sbSettings,   pad.sbStatus,
+                                    pad.sbHelp,    pad.sbLibrary};
+    std::vector<QImage> pictures;
+    for (const QToolButton* b : buttons) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        ASSERT_FALSE(b->icon().isNull());
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        const QImage picture = b->icon().pixmap(16, 16).toImage();
+        for (const QImage& other : pictures)
+            EXPECT_NE(picture, other) << "looks like another button";
+        pictures.push_back(picture);
+    }
 }
 
 TEST(CwpadToolButtons, WindowButtonsShowTheirWindows) {
