@@ -219,6 +219,17 @@ TEST_F(DecoderTest, EmptyRingsDeriveTheGapsFromTheDit) {
     EXPECT_EQ(stat.MaxChar, 675); // 450 raised to 3 x MaxInter
 }
 
+// With no gap samples, tbInter follows the dit of before this averaging's dit step and tbChar
+// the dit of after it: the steps' order shows.
+TEST_F(DecoderTest, EmptyGapRingsFollowTheDitFromBeforeAndAfterItsStep) {
+    controls.Set(TimingSlider::Dit, 100);
+    stat.TX_dit[1] = 80; // the dit step moves tbDit to 80
+    cw::CalculateAVG(stat, controls);
+    EXPECT_EQ(controls.Position(TimingSlider::Dit), 80);
+    EXPECT_EQ(controls.Position(TimingSlider::Inter), 150) << "Round(100 x 1.5): the dit before";
+    EXPECT_EQ(controls.Position(TimingSlider::Char), 360) << "Round(80 x 4.5): the dit after";
+}
+
 TEST_F(DecoderTest, ManualKeyRaisesGapThresholds) {
     controls.Set(TimingSlider::Dit, 25);
     stat.Tx_inter[1] = 10;
