@@ -56,6 +56,7 @@ TEST(ProgramEntry, TheMainEventLoopShowsThePadAndItsCloseEndsTheProgram) {
     Entry e;
     WriteLibrary(e.Path(cw::CW_MORSE_LIBRARY));
     bool closeAsked = false;
+    std::function<void()> deliverCloseNotice;
     std::function<void()> step = [&] {
         cw::Tcwpad* pad = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -70,7 +71,15 @@ TEST(ProgramEntry, TheMainEventLoopShowsThePadAndItsCloseEndsTheProgram) {
         pad->close();            // refused: the keying loop must close the device first
         closeAsked = true;
         pad->Button1Click(); // the first tick enters the loop, which ends at once
-        QTimer::singleShot(0, [&e] { e.wave.deliverNotices(); }); // the close notice
+        QTimer::singleShot(0, deliverCloseNotice);
+    };
+    // Once the loop has closed the device, its close notice closes the window.
+    deliverCloseNotice = [&] {
+        if (e.wave.closeCalls == 0) {
+            QTimer::singleShot(0, deliverCloseNotice);
+            return;
+        }
+        e.wave.deliverNotices();
     };
     QTimer::singleShot(0, step);
     // Only a fault leaves the loop running this long.
