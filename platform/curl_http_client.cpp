@@ -4,12 +4,35 @@
 #include <QMetaObject>
 
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace cw {
+
+// The end of a request asked for from the window thread: the worker's socket is shut down at
+// once, so the transfer fails without waiting for curl's next progress call.
+struct RequestCancel {
+    std::mutex mutex;
+    bool cancelled = false;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+
+    void cancel() {
+        const std::lock_guard lock(mutex);
+        cancelled = true;
+        if (socket != CURL_SOCKET_BAD)
+            ::shutdown(socket, SHUT_RDWR);
+    }
+    bool isCancelled() {
+        const std::lock_guard lock(mutex);
+        return cancelled;
+    }
+};
 
 namespace {
 
@@ -19,7 +42,7 @@ struct Transfer {
     std::size_t uploaded = 0;
     bool isPut = false;
     HttpHeaders headers;
-    std::shared_ptr<std::atomic<bool>> abort;
+    std::shared_ptr<RequestCancel> cancel;
 
     std::string body;
     bool tooLarge = false;
@@ -48,7 +71,24 @@ std::size_t onUpload(char* buffer, std::size_t size, std::size_t n, void* user) 
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->abort->load() ? 1 : 0;
+    return static_cast<Transfer*>(user)->cancel->isCancelled() ? 1 : 0;
+}
+
+curl_socket_t onOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    RequestCancel& c = *static_cast<Transfer*>(user)->cancel;
+    const std::lock_guard lock(c.mutex);
+    if (c.cancelled)
+        return CURL_SOCKET_BAD;
+    c.socket = ::socket(address->family, address->socktype, address->protocol);
+    return c.socket;
+}
+
+int onCloseSocket(void* user, curl_socket_t socket) {
+    RequestCancel& c = *static_cast<Transfer*>(user)->cancel;
+    const std::lock_guard lock(c.mutex);
+    if (c.socket == socket)
+        c.socket = CURL_SOCKET_BAD;
+    return ::close(socket);
 }
 
 void run(Transfer& t) {
@@ -83,6 +123,10 @@ void run(Transfer& t) {
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, &t);
     if (t.isPut) {
         curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, onUpload);
@@ -98,7 +142,7 @@ void run(Transfer& t) {
 
 } // namespace
 
-CurlHttpClient::CurlHttpClient() : abort_(std::make_shared<std::atomic<bool>>(false)) {
+CurlHttpClient::CurlHttpClient() : cancel_(std::make_shared<RequestCancel>()) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
@@ -110,7 +154,7 @@ HttpReply CurlHttpClient::put(const std::string& url, const std::string& body) {
 
 void CurlHttpClient::disconnect() {
     if (busy_)
-        abort_->store(true);
+        cancel_->cancel();
 }
 
 HttpReply CurlHttpClient::perform(bool isPut, const std::string& url, const std::string& body) {
@@ -119,13 +163,13 @@ HttpReply CurlHttpClient::perform(bool isPut, const std::string& url, const std:
     if (url.empty())
         throw HttpError("no URL");
     busy_ = true;
-    abort_ = std::make_shared<std::atomic<bool>>(false);
+    cancel_ = std::make_shared<RequestCancel>();
 
     Transfer t;
     t.url = url;
     t.upload = body;
     t.isPut = isPut;
-    t.abort = abort_;
+    t.cancel = cancel_;
     try {
         t.headers = requestHeaders();
     } catch (...) {
@@ -144,14 +188,14 @@ HttpReply CurlHttpClient::perform(bool isPut, const std::string& url, const std:
         loop.exec();
     // The loop also ends when the application quits; the request is then abandoned.
     if (!done->load())
-        abort_->store(true);
+        cancel_->cancel();
     worker.join();
     busy_ = false;
 
     if (t.tooLarge)
         throw HttpError("reply body larger than " + std::to_string(MAX_BODY) + " bytes");
     if (t.result != CURLE_OK)
-        throw HttpError(abort_->load() ? "request ended" : t.error);
+        throw HttpError(cancel_->isCancelled() ? "request ended" : t.error);
     return {t.status, std::move(t.body)};
 }
 

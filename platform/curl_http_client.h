@@ -5,10 +5,11 @@
 
 #include "platform/http_client.h"
 
-#include <atomic>
 #include <memory>
 
 namespace cw {
+
+struct RequestCancel;
 
 class CurlHttpClient final : public HttpClient {
   public:
@@ -24,7 +25,7 @@ class CurlHttpClient final : public HttpClient {
     HttpReply perform(bool isPut, const std::string& url, const std::string& body);
 
     bool busy_ = false;
-    std::shared_ptr<std::atomic<bool>> abort_;
+    std::shared_ptr<RequestCancel> cancel_;
 };
 
 } // namespace cw

@@ -178,3 +178,18 @@ TEST_F(MailSearchTest, MonthAndYearMoveTheCalendar) {
     EXPECT_EQ(form->FindForm->searchDate(), QDate(2004, 3, 1));
     EXPECT_FALSE(form->FindForm->pSearchDate->text().isEmpty());
 }
+
+TEST_F(MailSearchTest, CloseDuringASearchEndsItFirst) {
+    for (int i = 0; i < 10; ++i)
+        service.add(DAY_2001_01_02 + i * 100000, "CQ", message("A" + std::to_string(i), "CQ"));
+    form->show();
+    http.handler = [&](const FakeHttpClient::Request& r) {
+        if (http.requests().size() == 2)
+            form->Button1->click();
+        return service.answer(r);
+    };
+    search();
+    EXPECT_EQ(http.requests().size(), 2u);
+    EXPECT_FALSE(form->OVSearching);
+    ASSERT_TRUE(pumpUntil([&] { return !form->isVisible(); }));
+}
