@@ -27,7 +27,6 @@ class PacketCounter {
         next_ = next_ == 0xFFFFFFFFu ? 1 : next_ + 1;
         return n;
     }
-    std::uint32_t peek() const { return next_; }
 
   private:
     std::uint32_t next_;
