@@ -84,9 +84,10 @@ void TMailForm::Search(const std::string& start, const std::string& sender, cons
         SearchForm->setWindowTitle(Latin1ToQString(channel + " Channel"));
         SearchChan = channel;
         log(Latin1ToQString("Searching " + channel + " for " + sender + " at time: " + start));
+        bool stoppedBusy = false;
         while (!walk->finished() && SearchForm->CanSearch) {
             if (http()->busy()) {
-                log("The search stopped: the mail service link is busy");
+                stoppedBusy = true;
                 break;
             }
             HttpReply reply;
@@ -116,7 +117,10 @@ void TMailForm::Search(const std::string& start, const std::string& sender, cons
                 SearchForm->AddRow(date, clock, from, Latin1ToQString(to), QString::number(reply.body.size()),
                                    Latin1ToQString(reply.body));
         }
-        if (walk->failures() == 0) {
+        if (stoppedBusy) {
+            log("The search stopped: the mail service link is busy");
+            StatusRed("Search busy");
+        } else if (walk->failures() == 0) {
             log("Search Task Completed ...");
             StatusGrey("Search Completed");
         } else {

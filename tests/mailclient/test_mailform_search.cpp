@@ -193,3 +193,14 @@ TEST_F(MailSearchTest, CloseDuringASearchEndsItFirst) {
     EXPECT_FALSE(form->OVSearching);
     ASSERT_TRUE(pumpUntil([&] { return !form->isVisible(); }));
 }
+
+TEST_F(MailSearchTest, ABusyServiceLinkIsReportedNotCompleted) {
+    service.add(DAY_2001_01_02, "CQ", message("A1", "CQ"));
+    http.handler = [&](const FakeHttpClient::Request& r) {
+        form->Search("978350400000", "*", "*", "CQ");  // a search request arrives while a poll waits
+        EXPECT_EQ(form->pStatus->text(), "Search busy");
+        return service.answer(r);
+    };
+    form->Timer1Timer();
+    EXPECT_EQ(rows(), 0);
+}
