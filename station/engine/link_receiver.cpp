@@ -66,7 +66,8 @@ Reception LinkReceiver::Receive(const std::uint8_t* data, std::size_t length, co
     if (mailLink_ && IsMailCommand(r.code)) {
         r.verdict = Verdict::MailCommand;
         if (held > TEXT_OFFSET)
-            r.text = readZText(reinterpret_cast<const char*>(data) + TEXT_OFFSET, held - TEXT_OFFSET);
+            r.text = readZText(reinterpret_cast<const char*>(data) + TEXT_OFFSET,
+                               std::min(held - TEXT_OFFSET, sizeof(t_array)));
         return r;
     }
     r.verdict = Verdict::Ignored;

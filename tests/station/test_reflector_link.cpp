@@ -3,6 +3,7 @@
 #include "link_fixture.h"
 
 #include "common/cwconst.h"
+#include "platform/fake_udp_endpoint.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -327,6 +328,34 @@ TEST_F(ReflectorLinkTest, AnEmptyAddressIsRefusedAndAnEmptyCallSignBecomesTheOwn
     EXPECT_EQ(s.messages.back().text, "Remote Details - Address cannot be blank");
     EXPECT_FALSE(conn().Link().IsOpen());
     EXPECT_TRUE(s.peer.TakeAll().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReflectorLinkNameTest, WhileTheNameResolvesTheLinkIsConnectingAndANameThatFailsIsReported) {
+    cw::FakeUdpEndpoint endpoint; // outlives the station
+    LinkedStation s;
+    s.udp = &endpoint;
+    s.StartLinked();
+    cw::TUDPConn& conn = *s.pad->UDPConn;
+    conn.cbRemote->setEditText("reflector.invalid");
+
+    s.Connect();
+    EXPECT_TRUE(conn.Link().IsConnecting());
+    EXPECT_EQ(endpoint.openedHost, "reflector.invalid");
+    EXPECT_FALSE(s.pad->Connected);
+    endpoint.failOpen("Host not found");
+    EXPECT_EQ(s.messages.back().text, "Error Creating Connection...");
+    EXPECT_TRUE(conn.bDisconnect->isChecked());
+    EXPECT_FALSE(s.pad->Connected);
+    EXPECT_TRUE(endpoint.sent.empty());
+
+    s.Connect();
+    endpoint.finishOpen(QHostAddress("127.0.0.1"));
+    EXPECT_TRUE(s.pad->Connected);
+    EXPECT_EQ(endpoint.sent.size(), 4u) << "join, call sign and two status copies";
 }
 
 } // namespace
