@@ -3,7 +3,38 @@
 #include <QHostInfo>
 #include <QNetworkInterface>
 
+#include <algorithm>
+
 namespace cw {
+
+namespace {
+bool IsUp(const QNetworkInterface& i) {
+    return i.flags().testFlag(QNetworkInterface::IsUp) && i.flags().testFlag(QNetworkInterface::IsRunning);
+}
+} // namespace
+
+QString SystemOwnAddress::firstAddress() {
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        if (!IsUp(i) || i.flags().testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& e : i.addressEntries()) {
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                return e.ip().toString();
+        }
+    }
+    return "127.0.0.1";
+}
+
+std::vector<AttachedNetwork> SystemOwnAddress::attachedNetworks() {
+    std::vector<AttachedNetwork> out;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        if (!IsUp(i))
+            continue;
+        for (const QNetworkAddressEntry& e : i.addressEntries())
+            out.push_back({e.ip(), e.prefixLength()});
+    }
+    return out;
+}
 
 QString ownAddressText() {
     const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());

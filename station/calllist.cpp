@@ -1,6 +1,7 @@
-#include "calllist.h"
+#include "station/calllist.h"
 
 #include "common/ConfigForm.h"
+#include "common/latin1.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -22,6 +23,10 @@ QListWidget* MakeColumn(const char* name, QWidget* parent) {
     box->setObjectName(name);
     box->setUniformItemSizes(true);
     box->setSpacing(0);
+    box->setFrameShape(QFrame::NoFrame);
+    // The scroll box around the three columns scrolls them; a column never scrolls alone.
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setStyleSheet(QString("QListWidget::item { height: %1px; }").arg(ITEM_HEIGHT));
     return box;
 }
@@ -34,10 +39,11 @@ TCallList::TCallList(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setMinimumWidth(200);
     setMaximumWidth(1200);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("ScrollBox1");
-    scroll->setWidgetResizable(true);
-    auto* columns = new QWidget(scroll);
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName("ScrollBox1");
+    ScrollBox1->setWidgetResizable(true);
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* columns = new QWidget(ScrollBox1);
     TimeBox = MakeColumn("TimeBox", columns);
     TimeBox->setFixedWidth(49);
     CallBox = MakeColumn("CallBox", columns);
@@ -46,10 +52,10 @@ TCallList::TCallList(QWidget* parent) : QWidget(parent, Qt::Tool) {
     auto* row = new QHBoxLayout(columns);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(TimeBox);
-    row->addWidget(CallBox, 1);
-    row->addWidget(ActivityBox);
-    scroll->setWidget(columns);
+    row->addWidget(TimeBox, 0, Qt::AlignTop);
+    row->addWidget(CallBox, 1, Qt::AlignTop);
+    row->addWidget(ActivityBox, 0, Qt::AlignTop);
+    ScrollBox1->setWidget(columns);
 
     auto* bottom = new QWidget(this);
     bottom->setObjectName("Panel1");
@@ -72,12 +78,100 @@ TCallList::TCallList(QWidget* parent) : QWidget(parent, Qt::Tool) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(ScrollBox1, 1);
     outer->addWidget(bottom);
 
     connect(bClear, &QPushButton::clicked, this, &TCallList::bClearClick);
     connect(Button1, &QPushButton::clicked, this, &TCallList::Button1Click);
+    for (QListWidget* box : {TimeBox, CallBox, ActivityBox})
+        connect(box, &QListWidget::currentRowChanged, this, &TCallList::SelectRow);
+    FitColumns();
 }
+
+void TCallList::SetStation(std::function<QString()> ownCallsign, std::function<std::uint32_t()> clock,
+                           std::function<QDateTime()> now) {
+    ownCallsign_ = std::move(ownCallsign);
+    clock_ = std::move(clock);
+    now_ = std::move(now);
+}
+
+std::uint32_t TCallList::ClockNow() const {
+    return clock_ ? clock_() : 0;
+}
+
+QString TCallList::TimeOfDay() const {
+    return (now_ ? now_() : QDateTime::currentDateTime()).toString("hh:mm");
+}
+
+// --- Rows -----------------------------------------------------------------------------------
+
+void TCallList::AddCallsign(const QString& callsign) {
+    Show(rows_.AddCallsign(QStringToLatin1(callsign), ClockNow(), QStringToLatin1(TimeOfDay())));
+}
+
+void TCallList::AddActivity(const QString& callsign, const QString& activity) {
+    Show(rows_.AddActivity(QStringToLatin1(callsign), QStringToLatin1(activity), ClockNow(),
+                           QStringToLatin1(TimeOfDay())));
+}
+
+void TCallList::Show(const RowChange& change) {
+    if (change.index < 0)
+        return;
+    const StationRow& r = rows_.Rows()[change.index];
+    const QString texts[] = {Latin1ToQString(r.shownTime), Latin1ToQString(r.callsign), Latin1ToQString(r.activity)};
+    QListWidget* boxes[] = {TimeBox, CallBox, ActivityBox};
+    for (int column = 0; column < 3; ++column) {
+        if (change.inserted)
+            boxes[column]->insertItem(change.index, texts[column]);
+        else
+            boxes[column]->item(change.index)->setText(texts[column]);
+    }
+    FitColumns();
+}
+
+void TCallList::ShowTime() {
+    pTime->setText("Time : " + TimeOfDay());
+    if (ownCallsign_)
+        AddCallsign(ownCallsign_());
+    for (const int dropped : rows_.Age(ClockNow())) {
+        for (QListWidget* box : {TimeBox, CallBox, ActivityBox})
+            delete box->takeItem(dropped);
+    }
+    FitColumns();
+}
+
+void TCallList::ShowUser() {
+    const QString call = getCallsign_ ? getCallsign_() : QString();
+    SelectRow(rows_.Find(QStringToLatin1(call)));
+}
+
+void TCallList::bClearClick() {
+    rows_.Clear();
+    CallBox->clear();
+    TimeBox->clear();
+    ActivityBox->clear();
+    FitColumns();
+}
+
+void TCallList::SelectRow(int row) {
+    if (selecting_)
+        return;
+    selecting_ = true;
+    for (QListWidget* box : {TimeBox, CallBox, ActivityBox}) {
+        box->setCurrentRow(row);
+        if (row < 0)
+            box->clearSelection();
+    }
+    selecting_ = false;
+}
+
+void TCallList::FitColumns() {
+    const int height = std::max(1, CallBox->count()) * ITEM_HEIGHT;
+    for (QListWidget* box : {TimeBox, CallBox, ActivityBox})
+        box->setFixedHeight(height + 2 * box->frameWidth());
+}
+
+// --- Window ---------------------------------------------------------------------------------
 
 void TCallList::RestorePosition() {
     if (config_)
@@ -92,26 +186,6 @@ void TCallList::Button1Click() {
     if (config_)
         config_->StorePosition(this);
     hide();
-}
-
-void TCallList::bClearClick() {
-    CallBox->clear();
-    TimeBox->clear();
-    ActivityBox->clear();
-}
-
-void TCallList::ShowUser() {
-    const QString call = getCallsign_ ? getCallsign_() : QString();
-    int selected = -1;
-    for (int i = 0; i < CallBox->count(); ++i) {
-        if (CallBox->item(i)->text() == call)
-            selected = i;
-    }
-    for (QListWidget* box : {TimeBox, CallBox, ActivityBox}) {
-        box->setCurrentRow(selected < box->count() ? selected : -1);
-        if (selected < 0)
-            box->clearSelection();
-    }
 }
 
 void TCallList::FormResize() {

@@ -1,18 +1,27 @@
-// TCallList: the station list window (stations heard on the channel). In this build it is
-// created hidden at program start, restores and stores its position, hides on "Close" and on
-// the title bar's close, and selects the row of the pad's last header call sign. Rows are
-// added by the reflector link, which this build does not have yet, so the list stays empty.
+// TCallList: the station list window, the stations heard on the channel: one row per call sign
+// with the time it was last heard ("hh:mm") and its last activity. The link adds rows for the
+// records it receives, the station's own status adds its own row, the keep-alive's ShowTime
+// refreshes the own row and drops the rows not heard for 86.4 s, and the pad selects the row of
+// the station whose header line it writes.
+//
+// The rows are the engine's StationRows; the window shows them in three list boxes (TimeBox,
+// CallBox, ActivityBox) that always hold the same rows and scroll and select as one list.
 // Window thread only.
 #pragma once
 
+#include "station/engine/station_rows.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 
 namespace cw {
 
@@ -20,14 +29,18 @@ class TConfig;
 
 class TCallList : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TCallList(QWidget* parent = nullptr);
 
     // The configuration store the position goes to (it exists from the pad's first show on)
     // and where the call sign of the pad's last header line comes from.
     void SetConfig(TConfig* config) { config_ = config; }
     void SetHeaderCallsign(std::function<QString()> getCallsign) { getCallsign_ = std::move(getCallsign); }
+    // The own call sign, the station's millisecond clock (ageing) and the local time (shown).
+    void SetStation(std::function<QString()> ownCallsign, std::function<std::uint32_t()> clock,
+                    std::function<QDateTime()> now);
 
+    QScrollArea* ScrollBox1;
     QListWidget* TimeBox;
     QListWidget* CallBox;
     QListWidget* ActivityBox;
@@ -35,22 +48,38 @@ public:
     QLabel* pTime;
     QPushButton* Button1;
 
+    void AddCallsign(const QString& callsign);
+    void AddActivity(const QString& callsign, const QString& activity);
+    void ShowTime();
+    void ShowUser();
     void LoadSettings();
     void Button1Click();
     void bClearClick();
-    void ShowUser();
     void FormResize();
 
-protected:
+    const StationRows& Rows() const { return rows_; }
+
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void RestorePosition();
+    void Show(const RowChange& change);
+    void SelectRow(int row);
+    // The columns as tall as their rows, so the scroll box scrolls them together.
+    void FitColumns();
+    std::uint32_t ClockNow() const;
+    QString TimeOfDay() const;
 
+    StationRows rows_;
     TConfig* config_ = nullptr;
     std::function<QString()> getCallsign_;
+    std::function<QString()> ownCallsign_;
+    std::function<std::uint32_t()> clock_;
+    std::function<QDateTime()> now_;
+    bool selecting_ = false;
 };
 
-}  // namespace cw
+} // namespace cw

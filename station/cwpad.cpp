@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QPushButton>
@@ -56,9 +57,12 @@ Tcwpad::Tcwpad(const StationDevices& devices, TCallList* callList, QWidget* pare
     ConnectHandlers();
     if (CallList) {
         CallList->SetHeaderCallsign([this] { return GetCallsign(); });
+        CallList->SetStation([this] { return OwnCallsign(); }, [this] { return TimeGetTime(); },
+                             [this] { return Now(); });
     }
     FormCreate();
     Timer1->start(); // enabled when the window is created
+    Timer2->start(); // the keep-alive ticks from start-up; it sends only while linked
 }
 
 Tcwpad::~Tcwpad() {
@@ -73,6 +77,7 @@ Tcwpad::~Tcwpad() {
     if (CallList) {
         CallList->SetConfig(nullptr);
         CallList->SetHeaderCallsign({});
+        CallList->SetStation({}, {}, {});
     }
 }
 
@@ -90,6 +95,9 @@ void Tcwpad::ConnectHandlers() {
     connect(sbQRL, &QToolButton::clicked, this, &Tcwpad::sbQRLClick);
     connect(sbQRX, &QToolButton::clicked, this, &Tcwpad::sbQRXClick);
     connect(bStopPlay, &QPushButton::clicked, this, &Tcwpad::bStopPlayClick);
+    connect(Timer2, &QTimer::timeout, this, &Tcwpad::Timer2Timer);
+    connect(sbChannel, &QSpinBox::valueChanged, this, &Tcwpad::sbChannelChange);
+    eComment->installEventFilter(this);
 }
 
 void Tcwpad::FormCreate() {
@@ -131,6 +139,14 @@ bool Tcwpad::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (watched == eComment && event->type() == QEvent::KeyPress) {
+        int key = static_cast<QKeyEvent*>(event)->key();
+        eCommentKeyDown(key);
+        if (key == Qt::Key_Space && static_cast<QKeyEvent*>(event)->key() != Qt::Key_Space)
+            return true;
+    }
+    if (watched == eComment && event->type() == QEvent::MouseButtonRelease)
+        eCommentClick();
     if ((watched == sbChannel || watched == cbOVChannels) && event->type() == QEvent::KeyPress) {
         int key = static_cast<QKeyEvent*>(event)->key();
         cbOVChannelsKeyDown(key);
@@ -205,10 +221,6 @@ void Tcwpad::sbQRXClick() {
     StationStatus = "QRX";
     sbQRX->setChecked(true);
     SendStatusMessage(StationStatus);
-}
-
-void Tcwpad::SendStatusMessage(const QString& /*status*/) {
-    // Status records go only to a linked reflector, and this build opens no link.
 }
 
 // --- SettingsHost -------------------------------------------------------------------------

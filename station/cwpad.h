@@ -27,6 +27,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QButtonGroup;
 class QComboBox;
@@ -133,6 +135,8 @@ class Tcwpad : public QWidget, public SettingsHost {
     std::uint32_t TxPacket = 0;
     std::uint16_t PollInterval = 1;
     QString StationStatus;
+    // End of the collision pause on the station's clock; none while there is no pause.
+    std::optional<std::uint32_t> KeyingFrozenUntil;
 
     // The sound: tone table, the two buffers and their headers, and UseBufferA (which of the
     // two is written next).
@@ -171,8 +175,29 @@ class Tcwpad : public QWidget, public SettingsHost {
     void sbQRVClick();
     void sbQRLClick();
     void sbQRXClick();
-    // Sends the status record while linked to the reflector; outside a link it does nothing.
+
+    // --- Outgoing records (outgoing_records.cpp) --------------------------------------------
+    // Each sends only while linked to the reflector (the log-off also on the mail-client link),
+    // and none of them touches the break-in timer.
     void SendStatusMessage(const QString& status);
+    void SendCallsign();
+    void SendFrequency();
+    void SendLogoff();
+    // The keep-alive (Timer2): join, call sign and status while linked; the station list's
+    // clock and ageing always.
+    void Timer2Timer();
+    // Enter in the comment sends the status with the new comment at once.
+    void eCommentKeyDown(int& key);
+    void eCommentClick();
+    // The bottom bar's channel changed: the connect window's follows, the station list starts
+    // anew.
+    void sbChannelChange();
+    // One datagram on the link; copies: how many times.
+    void SendDatagram(const std::vector<std::uint8_t>& datagram, int copies = 1);
+    // A record arrived while the user keys: the key is not polled until ms have passed.
+    void FreezeKeying(std::uint32_t ms);
+    // True while such a pause lasts.
+    bool KeyingFrozen();
 
     // --- Keying (key_inputs.cpp, keying_loop.cpp) -------------------------------------------
     // Runs the keying loop until closing; returns once the wave device's close was asked for.
@@ -272,6 +297,8 @@ class Tcwpad : public QWidget, public SettingsHost {
     // can never return: only the event loop that showed the window may enter it, after that
     // first show has returned, never a modal box's loop.
     bool KeyingLoopMayStart() const;
+    // The status panel's time and count, refreshed before each record is built.
+    void RefreshStatusPanel();
 
     StationDevices devices_;
     std::unique_ptr<KeyStateTracker> ownDownArrow_;

@@ -37,8 +37,8 @@ bool Tcwpad::FormCloseQuery() {
         StatData.Closing = true;
         canClose = false;
     }
-    // A reflector or mail-client link would be closed here (log-off first); this build opens
-    // none, so Connected and OVConnected are always false.
+    if ((Connected || OVConnected) && UDPConn)
+        UDPConn->bDisconnectClick();
     if (CallList)
         CallList->Button1Click();
     return canClose;
@@ -57,6 +57,8 @@ void Tcwpad::FormClose() {
     Config->StorePosition(MorsePad);
     Config->StoreText(eComment);
     StoreLibraryPath();
+    if (Connected || OVConnected)
+        UDPConn->Link().Close();
     UDPConn->SaveSettings();
     delete UDPConn;
     UDPConn = nullptr;

@@ -106,9 +106,13 @@ void KeyingLoop::PassSteps() {
     PassTime = pad_.TimeGetTime();
     PassResult = 0;
 
-    KeyInput();
-    HandlePassResult();
-    CharacterAndWordEnd();
+    // A record that arrived while the user keys holds the key for a moment; events and the
+    // rest of the pass go on.
+    if (!pad_.KeyingFrozen()) {
+        KeyInput();
+        HandlePassResult();
+        CharacterAndWordEnd();
+    }
     CalculateWPM(stat, pad_.TimeGetTime(), pad_.StartTime, settings);
 
     if (WaitsForEvents()) {

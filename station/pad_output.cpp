@@ -10,6 +10,7 @@
 #include "station/calllist.h"
 #include "station/cwpad.h"
 #include "station/engine/decoder.h"
+#include "station/engine/link_records.h"
 #include "station/engine/padtext.h"
 #include "station/udpconn.h"
 
@@ -150,14 +151,15 @@ void Tcwpad::TX_ShowInput(Stat_Data& Stat) {
         ++Stat.Count;
     Status->count->setText(QString::number(Stat.Count));
 
-    TxCwData.Timed = false;
-    TxCwData.Tone = Status->Tone->value();
-    TxCwData.Colour = LITE_ON;
-    writeZText(TxCwData.Callsign, QStringToLatin1(own));
-    ++TxPacket;
-    TxCwData.Packet = TxPacket;
-    // The record's text and its copies go out only over a link (Connected or OVConnected);
-    // this build opens none, so the record stays built and nothing is sent.
+    // The mail client gets the text only when the user chose so; with no link the record keeps
+    // its previous text (nothing is sent).
+    std::string text = readZText(TxCwData.MorseText);
+    if (OVConnected)
+        text = SettingsForm->cbSendText->isChecked() ? symbol : std::string();
+    else if (Connected)
+        text = symbol;
+    const Datagram record = BuildKeyedRecord(TxCwData, TxPacket, QStringToLatin1(own), Status->Tone->value(), text);
+    SendDatagram(record, KeyedCopies(Connected, OVConnected, SendExtra));
 }
 
 void Tcwpad::ShowText(const QString& Text) {

@@ -15,8 +15,10 @@ namespace cw {
 class Clock;
 class Joystick;
 class KeyState;
+class OwnAddress;
 class SerialLines;
 class ShellOpener;
+class UdpEndpoint;
 class WaveOutDevice;
 
 struct StationDevices {
@@ -26,6 +28,8 @@ struct StationDevices {
     SerialLines* serial = nullptr;    // the serial key port (DSR key, RTS sounder)
     ShellOpener* shell = nullptr;     // help page, library editor, web page
     KeyState* downArrow = nullptr;    // nullptr: the pad tracks the Down arrow on its own pad
+    UdpEndpoint* udp = nullptr;       // the link's socket; nullptr: a real UDP socket
+    OwnAddress* ownAddress = nullptr; // this computer's addresses; nullptr: its interfaces'
     MessageBoxFn messageBox;          // empty: real Qt message boxes
     std::function<QDateTime()> now;   // local date and time; empty: the system's
     // Runs window events, waiting up to ms for one to arrive when none is pending; empty: the

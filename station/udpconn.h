@@ -1,71 +1,135 @@
-// TUDPConn: the connect window. In this build it carries only what the station needs with no
-// link open: the own call sign (cbCallSign), the reflector address (cbRemote, filled from the
-// command line), the "Disconnect" button that stays down, the connect action as the start-up
-// calls it (it only shows the window), the link-alive test and the playback guard, and the
-// storing and restoring of these controls. Opening a link is not part of this build.
-// Window thread only.
+// TUDPConn: the connect window and the owner of the station's one link. Its "UDP Comms" tab
+// opens and closes the reflector link (address, ports, channel, call sign); its "Orvanta" tab
+// holds the mail-client link's settings. While one link is open the other tab is hidden.
+//
+// The link itself (socket, sender check, duplicate filter, packet count) is StationLink; this
+// window is its listener and does what the station does with what arrives: the "IONOSPHERE"
+// header when the link comes alive, keying records into the receive ring, station records into
+// the station list, the collision lamp. Window thread only.
 #pragma once
+
+#include "station/link/link_listener.h"
+#include "station/link/station_link.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
-class QButtonGroup;
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
+class QSpinBox;
+class QTabWidget;
 class QToolButton;
 
 namespace cw {
 
+class OwnAddress;
 class Tcwpad;
+class UdpEndpoint;
 
-class TUDPConn : public QWidget {
+class TUDPConn : public QWidget, private LinkListener {
     Q_OBJECT
   public:
-    // A separate top-level window owned by pad, created hidden.
+    // A separate top-level window owned by pad, created hidden. The link goes through the
+    // pad's devices' UDP endpoint and own-address source (real ones when they give none).
     explicit TUDPConn(Tcwpad& pad);
+    ~TUDPConn() override;
 
-    QComboBox* cbRemote;   // reflector address, with the addresses used before
-    QComboBox* cbCallSign; // own call sign (at most 50 characters, typed in upper case)
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1; // "UDP Comms": the reflector link
+    QWidget* TabSheet2; // "Orvanta": the mail-client link
+
+    // Reflector tab.
+    QComboBox* cbRemote;
+    QSpinBox* sePort;
+    QLabel* pPacketCount;
+    QSpinBox* sbChannel;
+    QLabel* InternetAddr;
+    QSpinBox* seHostPort;
+    QCheckBox* cbAutoPort;
+    QComboBox* cbCallSign;
+    QToolButton* ConnectButton;
     QToolButton* bDisconnect;
     QPushButton* bOK1;
 
-    // Keying loop's guard around playback.
+    // Mail tab (the mail-client link's settings).
+    QComboBox* cbOVServer;
+    QSpinBox* seOVPort;
+    QLabel* pOVPacketCount;
+    QComboBox* cbOVChannels;
+    QLabel* pOVInternetAddress;
+    QComboBox* cbOVCallsign;
+    QToolButton* bOVConnect;
+    QToolButton* bOVDisconnect;
+    QPushButton* bOK;
+
+    // Keying loop's guard around playback; cleared whenever the link opens.
     bool IncomingBusy = false;
 
-    // Stores and restores the window's position, cbRemote, cbCallSign and bDisconnect; the load
-    // also puts the call sign into the main window's caption.
+    StationLink& Link() { return *link_; }
+
     void LoadSettings();
     void SaveSettings();
 
-    // As the start-up calls it with a host from the command line in cbRemote: an empty call
-    // sign becomes this computer's address; the window is shown and nothing is opened
-    // ("Disconnect" is down).
+    // Opens the reflector link. Called by the start-up with "Disconnect" down (a host from the
+    // command line): then it only shows the window.
     void ConnectButtonClick();
+    // Closes whichever link is open (log-off first) and resets the window; also run by the
+    // main window's close request.
+    void bDisconnectClick();
     void bOKClick() { hide(); }
 
-    // A datagram arrived within the last 60010 ms (unsigned 32-bit clock arithmetic).
-    bool CommsConnected() const;
-    void UpdatePacketRxTime(std::uint32_t t) { PacketRxTime = t; }
-    std::uint32_t GetPacketRxTime() const { return PacketRxTime; }
+    // The link's peer was heard within the last 60010 ms.
+    bool CommsConnected() const { return link_->CommsConnected(); }
 
-    // Call sign typed in the window: upper case, and the main window's caption follows.
+    void sbChannelChange();
+    void cbAutoPortClick();
+    void cbRemoteChange();
+    // Call-sign handlers shared by cbCallSign and cbOVCallsign, which carry the same call sign.
     void cbCallSignChange();
+    void cbCallSignClick();
+    void cbOVCallsignClick();
     void cbCallSignExit();
+    void cbOVCallsignExit();
 
   protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    Tcwpad& pad_;
-    std::uint32_t PacketRxTime = 0;
-};
+    QWidget* BuildReflectorTab();
+    QWidget* BuildMailTab();
+    void ConnectHandlers();
+    void ShowOwnAddress();
+    // Steps of an open that run once the socket is open; a failure there takes the failure
+    // path.
+    void ReflectorLinkUp();
+    void ConnectFailed();
+    // The window and the main window as they are with no reflector link.
+    void ResetToDisconnected();
 
-// This computer's first address in dotted form, or "127.0.0.1" when it cannot be found.
-QString OwnIpAddress();
+    // LinkListener
+    void LinkOpened() override;
+    void LinkOpenFailed(const QString& reason) override;
+    void LinkClosed() override;
+    void DatagramSent(std::uint32_t count) override;
+    void DatagramArrived() override;
+    void KeyingRecordArrived(const TCwData& record) override;
+    void StationRecordArrived(const std::string& callsign, const std::string& text) override;
+    void MailCommandArrived(std::uint16_t code, const std::string& text) override;
+
+    Tcwpad& pad_;
+    std::unique_ptr<UdpEndpoint> ownEndpoint_;
+    std::unique_ptr<OwnAddress> ownAddressSource_;
+    OwnAddress* ownAddress_;
+    std::unique_ptr<StationLink> link_;
+};
 
 // A-Z for a-z; every other character stays.
 QString UpperCaseAscii(const QString& text);

@@ -12,6 +12,8 @@
 #include "platform/fake_wave_out.h"
 #include "platform/joystick.h"
 #include "platform/key_state.h"
+#include "platform/own_address.h"
+#include "platform/udp_endpoint.h"
 #include "platform/serial_lines.h"
 #include "platform/shell_opener.h"
 #include "station/SettingsForm.h"
@@ -106,6 +108,8 @@ class PadStation {
         d.serial = &serial;
         d.shell = &shell;
         d.downArrow = &downArrow;
+        d.udp = udp;
+        d.ownAddress = &ownAddress;
         d.messageBox = [this](QWidget*, cw::MessageKind kind, const QString& caption, const QString& text) {
             messages.push_back({kind, caption, text});
             RunMessageBoxLoop();
@@ -174,6 +178,8 @@ class PadStation {
     cw::FakeSerialLines serial;
     cw::FakeShellOpener shell;
     cw::FakeKeyState downArrow;
+    cw::UdpEndpoint* udp = nullptr; // nullptr: the station's own real UDP socket
+    cw::FakeOwnAddress ownAddress;
     QDateTime now;
     std::vector<Message> messages;
     std::vector<unsigned> waits; // each idle pass's longest wait for window events

@@ -1,0 +1,122 @@
+// The UDP endpoint over real sockets on 127.0.0.1, and this computer's own addresses.
+#include "platform/own_address.h"
+#include "platform/qt_udp_endpoint.h"
+
+#include "qt_app.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cw::QtUdpEndpoint;
+using State = cw::UdpEndpoint::State;
+
+class UdpEndpointTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TestApp<QCoreApplication>();
+        ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
+        cw::UdpEndpointEvents e;
+        e.opened = [this] { ++opened; };
+        e.closed = [this] { ++closed; };
+        e.dataSent = [this] { ++sent; };
+        e.error = [this](const QString& text) { errors << text; };
+        e.dataAvailable = [this] {
+            char buffer[504];
+            QHostAddress from;
+            std::uint16_t fromPort = 0;
+            const auto n = endpoint.receive(buffer, sizeof(buffer), &from, &fromPort);
+            received.push_back({QByteArray(buffer, n < 0 ? 504 : static_cast<int>(n)), n, fromPort});
+        };
+        endpoint.setEvents(e);
+    }
+    // Runs events until the condition holds or two seconds passed.
+    template <typename F> bool RunUntil(F done) {
+        QDeadlineTimer deadline(2000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    }
+
+    struct Received {
+        QByteArray bytes;
+        std::int64_t length;
+        std::uint16_t port;
+    };
+    QtUdpEndpoint endpoint;
+    QUdpSocket peer;
+    int opened = 0, closed = 0, sent = 0;
+    QStringList errors;
+    std::vector<Received> received;
+};
+
+TEST_F(UdpEndpointTest, ADottedAddressOpensAtOnceAndDatagramsGoBothWays) {
+    endpoint.open("127.0.0.1", peer.localPort(), 0);
+    ASSERT_EQ(endpoint.state(), State::Open);
+    EXPECT_EQ(opened, 1);
+    ASSERT_NE(endpoint.localPort(), 0);
+
+    EXPECT_TRUE(endpoint.send("abcd", 4));
+    EXPECT_EQ(sent, 1);
+    ASSERT_TRUE(peer.waitForReadyRead(2000));
+    EXPECT_EQ(peer.receiveDatagram().data(), QByteArray("abcd"));
+
+    peer.writeDatagram(QByteArray(10, 'x'), QHostAddress::LocalHost, endpoint.localPort());
+    peer.writeDatagram(QByteArray(600, 'y'), QHostAddress::LocalHost, endpoint.localPort());
+    ASSERT_TRUE(RunUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received[0].length, 10);
+    EXPECT_EQ(received[0].port, peer.localPort());
+    EXPECT_EQ(received[1].length, -1) << "longer than the buffer";
+    EXPECT_EQ(received[1].bytes, QByteArray(504, 'y')) << "its first bytes";
+
+    endpoint.close();
+    endpoint.close();
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(endpoint.send("abcd", 4));
+    EXPECT_EQ(errors.size(), 1) << "a send on a closed socket is reported";
+    EXPECT_EQ(sent, 1);
+}
+
+TEST_F(UdpEndpointTest, ANameResolvesWithoutBlocking) {
+    endpoint.open("localhost", peer.localPort(), 0);
+    EXPECT_EQ(endpoint.state(), State::Connecting);
+    EXPECT_EQ(opened, 0);
+    ASSERT_TRUE(RunUntil([&] { return endpoint.state() != State::Connecting; }));
+    EXPECT_EQ(endpoint.state(), State::Open);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(endpoint.remoteAddress().isLoopback());
+
+    endpoint.close();
+    endpoint.open("localhost", peer.localPort(), 0);
+    endpoint.close(); // abandoned while resolving
+    EXPECT_EQ(endpoint.state(), State::Closed);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(closed, 1) << "an abandoned open raises no closed event";
+}
+
+TEST_F(UdpEndpointTest, APortInUseFailsTheOpen) {
+    endpoint.open("127.0.0.1", 7890, peer.localPort());
+    EXPECT_EQ(endpoint.state(), State::Closed);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(errors.size(), 1);
+    endpoint.open("127.0.0.1", 7890, 0);
+    EXPECT_EQ(endpoint.state(), State::Open) << "a failed open leaves the endpoint usable";
+}
+
+TEST(OwnAddressTest, TheInterfacesGiveAnAddressAndTheLoopbackNetwork) {
+    TestApp<QCoreApplication>();
+    cw::SystemOwnAddress own;
+    EXPECT_EQ(QHostAddress(own.firstAddress()).protocol(), QAbstractSocket::IPv4Protocol);
+    bool loopback = false;
+    for (const cw::AttachedNetwork& n : own.attachedNetworks())
+        loopback |= n.address == QHostAddress::LocalHost && n.prefixLength == 8;
+    EXPECT_TRUE(loopback);
+}
+
+} // namespace
