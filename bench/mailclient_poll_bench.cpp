@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     setup.stationPort = station.localPort();
     setup.showError = [](QWidget*, const QString&) {};
     cw::TMailForm form(setup);
-    form.Timer1->stop();
+    QObject::disconnect(form.Timer1, &QTimer::timeout, &form, nullptr);  // the benchmark ticks
 
     const auto settle = [&](const std::function<bool()>& done) {
         const auto until = Steady::now() + std::chrono::seconds(3);

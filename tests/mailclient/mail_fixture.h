@@ -59,6 +59,8 @@ class MailClientTest : public ::testing::Test {
         setup.stationPort = station.port;
         setup.showError = [this](QWidget*, const QString& text) { errors.push_back(text); };
         form = std::make_unique<cw::TMailForm>(setup);
+        // The test runs every tick itself; the timer's state stays readable.
+        QObject::disconnect(form->Timer1, &QTimer::timeout, form.get(), nullptr);
     }
 
     void send(const QByteArray& d) {

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -34,6 +35,7 @@ struct Client {
         setup.stationPort = station.port;
         setup.showError = [](QWidget*, const QString&) {};
         form = std::make_unique<TMailForm>(setup);
+        QObject::disconnect(form->Timer1, &QTimer::timeout, form.get(), nullptr);  // the test ticks
     }
 
     void connect() {

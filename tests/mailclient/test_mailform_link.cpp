@@ -136,6 +136,7 @@ TEST_F(MailClientTest, SecondCopyCannotOpenTheLinkPort) {
     setup.stationPort = station.port;
     setup.showError = [](QWidget*, const QString&) {};
     cw::TMailForm second(setup);
+    QObject::disconnect(second.Timer1, &QTimer::timeout, &second, nullptr);
     second.Timer1Timer();
     EXPECT_FALSE(second.CWConnected);
     EXPECT_EQ(second.pStatus->text(), "UDP ERROR");
