@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QMetaObject>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTextEdit>
 #include <QThread>
@@ -32,8 +33,8 @@ void Tcwpad::Button1Click() {
     if (!StatData.BreakIn) {
         if (Connected)
             ClearBufferedSignals(LCwData);
-        // The send command to the mail client goes out only over its link (OVConnected),
-        // which this build does not open.
+        if (OVConnected && SettingsForm && !SettingsForm->rbManualSend->isChecked())
+            SendOVCommand(MSG_OV_SEND);
         if (UDPConn)
             sbConnected->setEnabled(UDPConn->CommsConnected());
         sbQRVClick();

@@ -95,6 +95,10 @@ void Tcwpad::ConnectHandlers() {
     connect(sbQRL, &QToolButton::clicked, this, &Tcwpad::sbQRLClick);
     connect(sbQRX, &QToolButton::clicked, this, &Tcwpad::sbQRXClick);
     connect(bStopPlay, &QPushButton::clicked, this, &Tcwpad::bStopPlayClick);
+    connect(bSend, &QPushButton::clicked, this, &Tcwpad::bSendClick);
+    connect(bClearOV, &QPushButton::clicked, this, &Tcwpad::bClearOVClick);
+    // Only the user's pick: a list filled or set by the program sends nothing.
+    connect(cbOVChannels, &QComboBox::activated, this, &Tcwpad::cbOVChannelsChange);
     connect(Timer2, &QTimer::timeout, this, &Tcwpad::Timer2Timer);
     connect(sbChannel, &QSpinBox::valueChanged, this, &Tcwpad::sbChannelChange);
     eComment->installEventFilter(this);

@@ -189,6 +189,17 @@ class Tcwpad : public QWidget, public SettingsHost {
     // Enter in the comment sends the status with the new comment at once.
     void eCommentKeyDown(int& key);
     void eCommentClick();
+
+    // --- Mail-client commands (mail_commands.cpp) --------------------------------------------
+    // A command to the mail client (MSG_OV_SEND, MSG_OV_WORD, MSG_OV_CLEAR), sent only while the
+    // mail-client link is up.
+    void SendOVCommand(std::uint16_t code);
+    // The bottom bar's Send and Clear.
+    void bSendClick();
+    void bClearOVClick();
+    // The user picked a mail channel in the bottom bar: the connect window's list follows and
+    // the mail client is told.
+    void cbOVChannelsChange();
     // The bottom bar's channel changed: the connect window's follows, the station list starts
     // anew.
     void sbChannelChange();

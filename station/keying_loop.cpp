@@ -228,8 +228,8 @@ void KeyingLoop::CharacterAndWordEnd() {
         pad_.SendExtra = true;
         ClearTimingList();
         CalculateAVG(stat, settings);
-        // The word-end command to the mail client goes out only over its link (OVConnected),
-        // which this build does not open.
+        if (pad_.OVConnected && settings.rbWordSend->isChecked())
+            pad_.SendOVCommand(MSG_OV_WORD);
     }
 }
 

@@ -3,11 +3,13 @@
 // command line. main() hands the real ones; tests hand fakes. Window thread only.
 #pragma once
 
+#include "common/cwconst.h"
 #include "station/message_box.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 namespace cw {
@@ -37,6 +39,10 @@ struct StationDevices {
     std::function<void(unsigned ms)> waitForEvents;
     QString programFolder;            // MORSE.LIB, DALVO.CFG, Help.htm and kesp live here
     QString commandLineHost;          // first command-line argument, or empty
+    // The mail-client link's ports: the station's own and the mail client's, both on this
+    // computer; moved when several stations share one computer, and by tests.
+    std::uint16_t mailLinkPort = DALVO_OV_PORT;
+    std::uint16_t mailClientPort = CLIENT_OV_PORT;
 };
 
 }  // namespace cw

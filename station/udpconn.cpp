@@ -91,18 +91,18 @@ QToolButton* MakeLinkButton(QWidget* parent, const char* name, const QString& ca
     return b;
 }
 
-void AddToHistory(QComboBox* box) {
-    const QString text = box->currentText();
-    if (box->findText(text, Qt::MatchExactly) < 0)
-        box->addItem(text);
-}
-
 void SetCallsignText(QComboBox* box, const QString& text) {
     if (box->currentText() != text)
         box->setEditText(text);
 }
 
 } // namespace
+
+void AddToHistory(QComboBox* box) {
+    const QString text = box->currentText();
+    if (box->findText(text, Qt::MatchExactly) < 0)
+        box->addItem(text);
+}
 
 QString UpperCaseAscii(const QString& text) {
     QString out = text;
@@ -253,6 +253,10 @@ void TUDPConn::ConnectHandlers() {
     connect(bOK, &QPushButton::clicked, this, &TUDPConn::bOKClick);
     connect(ConnectButton, &QToolButton::clicked, this, &TUDPConn::ConnectButtonClick);
     connect(bDisconnect, &QToolButton::clicked, this, &TUDPConn::bDisconnectClick);
+    connect(bOVConnect, &QToolButton::clicked, this, &TUDPConn::bOVConnectClick);
+    connect(bOVDisconnect, &QToolButton::clicked, this, &TUDPConn::bOVDisconnectClick);
+    // Only the user's pick: a list filled or set by the program sends nothing.
+    connect(cbOVChannels, &QComboBox::activated, this, &TUDPConn::cbOVChannelsChange);
     connect(sbChannel, &QSpinBox::valueChanged, this, &TUDPConn::sbChannelChange);
     connect(cbAutoPort, &QCheckBox::toggled, this, &TUDPConn::cbAutoPortClick);
     connect(cbRemote, &QComboBox::editTextChanged, this, &TUDPConn::cbRemoteChange);
@@ -415,10 +419,16 @@ void TUDPConn::LinkOpened() {
     IncomingBusy = false;
     if (link_->kind() == StationLink::Kind::Reflector)
         ReflectorLinkUp();
+    else if (link_->kind() == StationLink::Kind::MailClient)
+        MailLinkUp();
 }
 
 void TUDPConn::LinkOpenFailed(const QString& /*reason*/) {
-    ConnectFailed();
+    // The mail link's port is taken (another station on this computer, most likely).
+    if (openingMail_)
+        MailLinkRefused("Failed!");
+    else
+        ConnectFailed();
 }
 
 void TUDPConn::LinkClosed() {
@@ -459,11 +469,6 @@ void TUDPConn::KeyingRecordArrived(const TCwData& record) {
 void TUDPConn::StationRecordArrived(const std::string& callsign, const std::string& text) {
     if (pad_.CallList)
         pad_.CallList->AddActivity(Latin1ToQString(callsign), Latin1ToQString(text));
-}
-
-void TUDPConn::MailCommandArrived(std::uint16_t /*code*/, const std::string& /*text*/) {
-    // The mail-client link's commands reach only a mail-client link, which the mail tab opens;
-    // this version's mail tab holds its settings and opens nothing.
 }
 
 // --- Channel, port, address and call-sign handlers -------------------------------------------

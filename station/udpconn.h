@@ -96,6 +96,18 @@ class TUDPConn : public QWidget, private LinkListener {
     void cbCallSignExit();
     void cbOVCallsignExit();
 
+    // Mail tab (udpconn_mail.cpp). Connect starts the mail client from the program folder and
+    // opens the link to it; a Connect while the link is up is ignored.
+    void bOVConnectClick();
+    // Log-off to the client, then the link closes.
+    void bOVDisconnectClick();
+    // The user picked a mail channel here: the bottom bar's list follows and the client is told.
+    void cbOVChannelsChange();
+    // One text datagram to the mail client; nothing unless the mail-client link is the one open.
+    void SendOVText(std::uint16_t code, const QString& text);
+    // The server time the mail client last reported, as it sent it.
+    QString OVServerTime;
+
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -113,6 +125,13 @@ class TUDPConn : public QWidget, private LinkListener {
     void ConnectFailed();
     // The window and the main window as they are with no reflector link.
     void ResetToDisconnected();
+    // Steps of a mail-link open that run once the socket is open: the client starts.
+    void MailLinkUp();
+    // The mail link did not open; state: what pOVPacketCount shows.
+    void MailLinkRefused(const QString& state);
+    // The mail link closes (Disconnect, or the client's exit).
+    void MailLinkDown();
+    void AnswerGreeting();
 
     // LinkListener
     void LinkOpened() override;
@@ -129,9 +148,13 @@ class TUDPConn : public QWidget, private LinkListener {
     std::unique_ptr<OwnAddress> ownAddressSource_;
     OwnAddress* ownAddress_;
     std::unique_ptr<StationLink> link_;
+    // A mail-link open is under way (between Connect and the socket's opened event).
+    bool openingMail_ = false;
 };
 
 // A-Z for a-z; every other character stays.
 QString UpperCaseAscii(const QString& text);
+// Adds a combo box's text to its items when not yet there (the history of used addresses).
+void AddToHistory(QComboBox* box);
 
 } // namespace cw

@@ -63,11 +63,10 @@ Reception LinkReceiver::Receive(const std::uint8_t* data, std::size_t length, co
         return r;
     }
 
-    if (mailLink_ && IsMailCommand(r.code)) {
+    // The client's commands are all text datagrams: a shorter or longer one is not read.
+    if (mailLink_ && IsMailCommand(r.code) && length == sizeof(TOVTextHdr)) {
         r.verdict = Verdict::MailCommand;
-        if (held > TEXT_OFFSET)
-            r.text = readZText(reinterpret_cast<const char*>(data) + TEXT_OFFSET,
-                               std::min(held - TEXT_OFFSET, sizeof(t_array)));
+        r.text = readZText(reinterpret_cast<const char*>(data) + TEXT_OFFSET, sizeof(TOVTextHdr::text));
         return r;
     }
     r.verdict = Verdict::Ignored;

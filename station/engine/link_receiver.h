@@ -6,7 +6,8 @@
 // one is cut there). Code 3 is a keying record only when the datagram is exactly 496 bytes; it
 // then passes the duplicate filter (keyed by its sender's call sign) and is a station record
 // (status or call sign, Timed set) or a keying record. The mail-client commands (20, 23, 28,
-// 33, 34) count only on the mail-client link. Everything else is ignored.
+// 33, 34) count only on the mail-client link and only as whole text datagrams (504 bytes).
+// Everything else is ignored.
 // Plain C++, no Qt. Window thread only.
 #pragma once
 

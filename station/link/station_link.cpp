@@ -57,12 +57,13 @@ void StationLink::OpenReflector(const QString& host, std::uint16_t remotePort, s
     endpoint_.open(host, remotePort, localPort);
 }
 
-void StationLink::OpenMailClient() {
+void StationLink::OpenMailClient(std::uint16_t localPort, std::uint16_t clientPort) {
     if (endpoint_.state() != UdpEndpoint::State::Closed)
         return;
     kind_ = Kind::MailClient;
     broadcast_ = false;
-    endpoint_.open("127.0.0.1", CLIENT_OV_PORT, DALVO_OV_PORT);
+    mailClientPort_ = clientPort;
+    endpoint_.open("127.0.0.1", clientPort, localPort);
 }
 
 void StationLink::Close() {
@@ -96,10 +97,12 @@ bool StationLink::CommsConnected() const {
 
 SenderCheck StationLink::PeerSenders() const {
     if (kind_ == Kind::MailClient) {
-        std::vector<NetAddress> own;
+        // The client sends from the loopback; any other own address is this computer too.
+        std::vector<NetAddress> own{ToNetAddress(QHostAddress(QHostAddress::LocalHost)),
+                                    ToNetAddress(QHostAddress(QHostAddress::LocalHostIPv6))};
         for (const AttachedNetwork& n : own_.attachedNetworks())
             own.push_back(ToNetAddress(n.address));
-        return SenderCheck::Addresses(own, CLIENT_OV_PORT);
+        return SenderCheck::Addresses(own, mailClientPort_);
     }
     if (broadcast_) {
         std::vector<NetPrefix> networks;

@@ -38,9 +38,9 @@ class StationLink {
     // blocking) from localPort (0: the system picks one). The listener hears LinkOpened or
     // LinkOpenFailed. Does nothing while the endpoint is not closed.
     void OpenReflector(const QString& host, std::uint16_t remotePort, std::uint16_t localPort);
-    // Opens the mail-client link: from port DALVO_OV_PORT to 127.0.0.1 port CLIENT_OV_PORT,
-    // hearing this computer's own addresses on CLIENT_OV_PORT.
-    void OpenMailClient();
+    // Opens the mail-client link: from localPort (DALVO_OV_PORT) to 127.0.0.1 port clientPort
+    // (CLIENT_OV_PORT), hearing the loopback and this computer's own addresses on clientPort.
+    void OpenMailClient(std::uint16_t localPort = DALVO_OV_PORT, std::uint16_t clientPort = CLIENT_OV_PORT);
     // Closes the endpoint (LinkClosed when it was open) or abandons an open in progress.
     void Close();
 
@@ -74,6 +74,7 @@ class StationLink {
     LinkListener& listener_;
     Kind kind_ = Kind::None;
     bool broadcast_ = false;
+    std::uint16_t mailClientPort_ = CLIENT_OV_PORT;
     LinkReceiver receiver_;
     std::uint32_t packetCount_ = 0;
     std::optional<std::uint32_t> packetRxTime_;

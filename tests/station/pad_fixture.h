@@ -122,6 +122,8 @@ class PadStation {
         };
         d.programFolder = folder->path();
         d.commandLineHost = commandLineHost;
+        d.mailLinkPort = mailLinkPort;
+        d.mailClientPort = mailClientPort;
         callList = std::make_unique<cw::TCallList>();
         pad = std::make_unique<cw::Tcwpad>(d, callList.get());
         // Tests step the break-in timer themselves.
@@ -180,6 +182,9 @@ class PadStation {
     cw::FakeKeyState downArrow;
     cw::UdpEndpoint* udp = nullptr; // nullptr: the station's own real UDP socket
     cw::FakeOwnAddress ownAddress;
+    // The mail-client link: the station on any free port, so tests run side by side.
+    std::uint16_t mailLinkPort = 0;
+    std::uint16_t mailClientPort = cw::CLIENT_OV_PORT;
     QDateTime now;
     std::vector<Message> messages;
     std::vector<unsigned> waits; // each idle pass's longest wait for window events
