@@ -54,6 +54,8 @@ TFindForm::TFindForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     cCalendar->setFirstDayOfWeek(Qt::Sunday);
     cCalendar->setNavigationBarVisible(false);
     cCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // The fixed window leaves the calendar too narrow for three-letter day names.
+    cCalendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     cCalendar->setToolTip("Click on a day to change date selection");
     seMonth = new QSpinBox(group);
     seMonth->setObjectName("seMonth");

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -34,6 +35,9 @@ void TMessageForm::AddText(const QString& text) {
     Msgpad->moveCursor(QTextCursor::End);
     Msgpad->insertPlainText("\n" + stamp + ": " + text);
     Msgpad->moveCursor(QTextCursor::End);
+    // Lines do not wrap: following the caret to the end of a long entry would leave the view on
+    // the tails of the lines, their times out of sight.
+    Msgpad->horizontalScrollBar()->setValue(0);
 }
 
 QString TMessageForm::logText() const { return Msgpad->toPlainText(); }

@@ -19,12 +19,15 @@ CivilTime civilTime(double value) {
         return {};
     const double whole = std::trunc(value);
     const double fraction = std::fabs(value - whole);
-    long long minutes = std::llround(fraction * 1440.0);
+    // The time of day to the millisecond, then whole minutes: 23:59:40 still shows 23:59 of its
+    // own day, never the next minute or the next day.
+    long long ms = std::llround(fraction * 86400000.0);
     long long days = static_cast<long long>(whole);
-    if (minutes >= 1440) {
-        minutes -= 1440;
+    if (ms >= 86400000) {
+        ms -= 86400000;
         days += 1;
     }
+    const long long minutes = ms / 60000;
     const std::chrono::year_month_day ymd{epoch1899 + std::chrono::days{days}};
     return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
             static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>(minutes / 60),

@@ -10,6 +10,9 @@ TEST(DisplayTime, ServiceTimesAsShown) {
     EXPECT_EQ(lastMessageText(""), "Last Msg: 00:00 29/12/1899");
     EXPECT_EQ(lastMessageText("12abc"), "Last Msg: 00:00 29/12/1899");
     EXPECT_EQ(lastMessageText("3600000"), "Last Msg: 01:00 30/12/1899");
+    // Seconds are dropped, not rounded: 23:59:40 shown stays on its own minute and day.
+    EXPECT_EQ(lastMessageText("978357580000"), "Last Msg: 23:59 01/01/2001");
+    EXPECT_EQ(lastMessageText("978307229999"), "Last Msg: 10:00 01/01/2001");
 }
 
 TEST(DisplayTime, CalendarDatesAndBack) {

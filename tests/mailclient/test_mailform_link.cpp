@@ -9,6 +9,8 @@
 #include "mailclient/VWindow.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -237,4 +239,15 @@ TEST(MessageForm, LogKeepsItsNewestThirtyThousandCharacters) {
     EXPECT_LE(log.logText().size(), 30000);
     EXPECT_GT(log.logText().size(), 25000);
     EXPECT_TRUE(log.logText().endsWith("xxx"));
+}
+
+TEST(MessageForm, ViewStaysOnTheStartOfTheLinesAfterALongEntry) {
+    App();
+    cw::TMessageForm log(nullptr);
+    log.show();
+    log.AddText(QString(2000, 'x'));
+    log.AddText("short");
+    const auto* bar = log.findChild<QPlainTextEdit*>("Msgpad")->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
 }
