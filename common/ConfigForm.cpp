@@ -7,17 +7,23 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -29,6 +35,15 @@ namespace {
 // writes it back unchanged.
 constexpr const char* kCharsetProperty = "cwFontCharset";
 constexpr int kDefaultCharset = 1;
+
+// Sizes a stored font may have; a value outside them leaves the font as it was. The point sizes
+// are those the font dialog offers.
+constexpr int kMaxFontPoints = 512;
+constexpr int kMaxFontPixels = 4096;
+constexpr int kMaxCharset = 255;
+// A window or control is never taken larger than Qt allows a widget to be; with positions held
+// near the screens, no sum of a stored place and size overflows.
+constexpr std::int64_t kMaxExtent = QWIDGETSIZE_MAX;
 
 int ToInt(const QString& key, const QString& value) {
     return ConfigInt(QStringToLatin1(key), QStringToLatin1(value));
@@ -67,6 +82,57 @@ QList<QRadioButton*> RadioSet(QRadioButton* radio) {
                 set.append(other);
     }
     return set;
+}
+
+bool InRange(std::int64_t value, std::int64_t low, std::int64_t high) {
+    return value >= low && value <= high;
+}
+
+// A font measure computed in floating point, held within what an int and a font can carry.
+int FontMeasure(double value) {
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int>(std::lround(std::clamp(value, 0.0, static_cast<double>(kMaxFontPixels))));
+}
+
+// The part of the desktop a window may be put on: all screens together. Without screens any
+// place within Qt's widget range is taken.
+QRect DesktopArea() {
+    QRect area;
+    for (const QScreen* screen : QGuiApplication::screens())
+        area = area.united(screen->geometry());
+    if (area.isEmpty())
+        area = QRect(QPoint(-kMaxExtent, -kMaxExtent), QPoint(kMaxExtent, kMaxExtent));
+    return area;
+}
+
+// A window's place is usable when the window, at that place and size, shows on some part of
+// the desktop. A control's place is usable within Qt's widget range.
+bool PlaceUsable(const QWidget* w, std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height) {
+    if (!w->isWindow())
+        return InRange(left, -kMaxExtent, kMaxExtent) && InRange(top, -kMaxExtent, kMaxExtent);
+    const QRect area = DesktopArea();
+    return left < std::int64_t{area.right()} + 1 && left + std::max<std::int64_t>(width, 1) > area.left() &&
+           top < std::int64_t{area.bottom()} + 1 && top + std::max<std::int64_t>(height, 1) > area.top();
+}
+
+// A window has a place of its own once it was shown (its native window is created on the
+// first show) or put somewhere by the program (a restored place included). Before that, Qt
+// reports 0,0 and the window system chooses where it first appears.
+bool HasPlace(const QWidget* w) {
+    return !w->isWindow() || w->testAttribute(Qt::WA_WState_Created) || w->testAttribute(Qt::WA_Moved);
+}
+
+// Puts a window's frame (or a control) at pos. Before its native window exists, Qt takes a
+// window's move as the frame's place. Once it exists but was never mapped, Qt does not know the
+// frame yet and would put the inside there; the native window is then told the frame's place
+// itself, which the window manager honours when it maps the window.
+void PlaceAt(QWidget* w, const QPoint& pos) {
+    if (HasPlace(w) && w->pos() == pos)
+        return;
+    w->move(pos);
+    if (w->isWindow() && w->testAttribute(Qt::WA_WState_Created) && w->windowHandle())
+        w->windowHandle()->setFramePosition(pos);
 }
 
 } // namespace
@@ -217,6 +283,8 @@ void TConfig::StorePosition(QWidget* w) {
     const QString name = w->objectName();
     AddItem(name + Pos_Height, QString::number(w->height()));
     AddItem(name + Pos_Width, QString::number(w->width()));
+    if (!HasPlace(w))
+        return; // the stored place, if any, stays for the window's first show
     AddItem(name + Pos_Left, QString::number(w->x()));
     AddItem(name + Pos_Top, QString::number(w->y()));
 }
@@ -225,14 +293,19 @@ void TConfig::GetPosition(QWidget* w) {
     if (!w || w->objectName().isEmpty())
         return;
     const QString name = w->objectName();
-    if (const auto height = OptionalInt(name + Pos_Height))
+    const auto extent = [](const std::optional<int>& v) { return v && InRange(*v, 0, kMaxExtent); };
+    if (const auto height = OptionalInt(name + Pos_Height); extent(height))
         w->resize(w->width(), *height);
-    if (const auto width = OptionalInt(name + Pos_Width))
+    if (const auto width = OptionalInt(name + Pos_Width); extent(width))
         w->resize(*width, w->height());
-    if (const auto left = OptionalInt(name + Pos_Left))
-        w->move(*left, w->y());
-    if (const auto top = OptionalInt(name + Pos_Top))
-        w->move(w->x(), *top);
+    const auto left = OptionalInt(name + Pos_Left);
+    const auto top = OptionalInt(name + Pos_Top);
+    if (!left && !top)
+        return;
+    const QPoint pos(left.value_or(w->x()), top.value_or(w->y()));
+    // A place far off every screen (another desktop's, or a damaged file) is not taken.
+    if (PlaceUsable(w, pos.x(), pos.y(), w->frameGeometry().width(), w->frameGeometry().height()))
+        PlaceAt(w, pos);
 }
 
 void TConfig::StoreFont(QTextEdit* edit) {
@@ -241,8 +314,8 @@ void TConfig::StoreFont(QTextEdit* edit) {
     const QString name = edit->objectName();
     const QFont font = edit->font();
     const double dpi = edit->logicalDpiY();
-    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * dpi / 72.0);
-    const int points = font.pointSize() > 0 ? font.pointSize() : qRound(font.pixelSize() * 72.0 / dpi);
+    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : FontMeasure(font.pointSizeF() * dpi / 72.0);
+    const int points = font.pointSize() > 0 ? font.pointSize() : FontMeasure(font.pixelSize() * 72.0 / dpi);
     const QVariant charset = edit->property(kCharsetProperty);
     AddItem(name + Font_Charset, QString::number(charset.isValid() ? charset.toInt() : kDefaultCharset));
     AddItem(name + Font_Height, QString::number(-pixels));
@@ -254,11 +327,14 @@ void TConfig::GetFont(QTextEdit* edit) {
     if (!edit || edit->objectName().isEmpty())
         return;
     const QString name = edit->objectName();
-    if (const auto charset = OptionalInt(name + Font_Charset))
+    if (const auto charset = OptionalInt(name + Font_Charset); charset && InRange(*charset, 0, kMaxCharset))
         edit->setProperty(kCharsetProperty, *charset);
-    if (const auto height = OptionalInt(name + Font_Height); height && *height != 0) {
+    // The height is negative for a character height, positive for a cell height; either way
+    // its size is the pixel size.
+    if (const auto height = OptionalInt(name + Font_Height);
+        height && InRange(std::llabs(static_cast<long long>(*height)), 1, kMaxFontPixels)) {
         QFont font = edit->font();
-        font.setPixelSize(static_cast<int>(std::min(std::llabs(*height), 0x7fffffffLL)));
+        font.setPixelSize(static_cast<int>(std::llabs(static_cast<long long>(*height))));
         edit->setFont(font);
     }
     if (const QString family = Value(name + Font_Name); !family.isEmpty()) {
@@ -266,7 +342,7 @@ void TConfig::GetFont(QTextEdit* edit) {
         font.setFamily(family);
         edit->setFont(font);
     }
-    if (const auto size = OptionalInt(name + Font_Size); size && *size > 0) {
+    if (const auto size = OptionalInt(name + Font_Size); size && InRange(*size, 1, kMaxFontPoints)) {
         QFont font = edit->font();
         font.setPointSize(*size);
         edit->setFont(font);
@@ -277,6 +353,9 @@ void TConfig::SaveConfig(const QString& path) {
     const std::string bytes = lines_.ToFileBytes();
     const auto size = static_cast<qint64>(bytes.size());
     QSaveFile file(path);
+    // Where the folder forbids the temporary file but the file itself may be written, it is
+    // written in place, as a save could always do there.
+    file.setDirectWriteFallback(true);
     // The explicit flush matters: commit() closes the file and renames it into place even when
     // writing out its buffer failed (a full disk), which would replace the old settings with a
     // cut file. An uncommitted QSaveFile removes its temporary file.

@@ -57,20 +57,26 @@ public:
     // The edit's font under Name_FONT_CHARSET, _FONT_HEIGHT (minus the pixel size),
     // _FONT_NAME and _FONT_SIZE (points).
     void StoreFont(QTextEdit* edit);
-    // The reverse, each only when its key has a value; the size, set last, decides. Qt fonts
-    // have no character set: the value is checked and kept for the next StoreFont only.
+    // The reverse, each only when its key has a value a font can have (character set 0 to 255,
+    // up to 4096 pixels, 1 to 512 points); the size, set last, decides. Qt fonts have no
+    // character set: the value is checked and kept for the next StoreFont only.
     // Throws ConfigConversionError for a number that does not convert.
     void GetFont(QTextEdit* edit);
 
     // Height, width, left and top under Name_POS_HEIGHT, _POS_WIDTH, _POS_LEFT, _POS_TOP: the
-    // frame's place (x(), y()) and the inner size (width(), height()) as Qt reports them.
+    // frame's place (x(), y()) and the inner size (width(), height()) as Qt reports them. A
+    // window that has no place yet (never shown, never put anywhere) stores its size only.
     void StorePosition(QWidget* w);
-    // The reverse, each only when its key has a value, through resize() and move().
-    // Throws ConfigConversionError for a number that does not convert.
+    // The reverse, each only when its key has a value, through resize() and move(); the stored
+    // frame place is where the frame comes back, also before the window manager has framed the
+    // window. Sizes beyond Qt's widget range, and a window place from which the window would
+    // show on no screen, are not taken. Throws ConfigConversionError for a number that does
+    // not convert.
     void GetPosition(QWidget* w);
 
     // Replaces the file as a whole: the new lines are written to a temporary file beside it
     // and renamed over it, so on any failure (ConfigFileError) the old file stays as it was.
+    // Where the folder allows no temporary file, the file is written in place.
     void SaveConfig(const QString& path);
     // Makes the file's lines the whole store; when the file cannot be read, throws
     // ConfigFileError and keeps the lines held before.

@@ -16,6 +16,21 @@ unsigned char FoldLatin1(unsigned char c) {
     return (capitalAscii || capitalLatin1) ? static_cast<unsigned char>(c + 0x20) : c;
 }
 
+std::string FoldedKey(std::string_view key) {
+    std::string folded(key);
+    for (char& c : folded)
+        c = static_cast<char>(FoldLatin1(static_cast<unsigned char>(c)));
+    return folded;
+}
+
+// The key of a line: the text before its first "="; none for a line without "=".
+std::optional<std::string_view> LineKey(std::string_view line) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return std::nullopt;
+    return line.substr(0, eq);
+}
+
 std::string OneLine(std::string_view text) {
     std::string line(text);
     std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
@@ -40,12 +55,24 @@ int ConfigInt(std::string_view key, std::string_view value) {
 }
 
 std::size_t ConfigLines::Find(std::string_view key) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const std::size_t eq = lines_[i].find('=');
-        if (eq != std::string::npos && ConfigKeysEqual(std::string_view(lines_[i]).substr(0, eq), key))
-            return i;
-    }
-    return npos;
+    const auto found = firstLineOfKey_.find(FoldedKey(key));
+    return found == firstLineOfKey_.end() ? npos : found->second;
+}
+
+void ConfigLines::IndexLine(std::size_t i) {
+    if (const auto key = LineKey(lines_[i]))
+        firstLineOfKey_.emplace(FoldedKey(*key), i);
+}
+
+void ConfigLines::RebuildIndex() {
+    firstLineOfKey_.clear();
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        IndexLine(i);
+}
+
+void ConfigLines::Clear() {
+    lines_.clear();
+    firstLineOfKey_.clear();
 }
 
 std::string ConfigLines::Value(std::string_view key) const {
@@ -58,10 +85,17 @@ void ConfigLines::AddItem(std::string_view key, std::string_view value) {
     if (value.empty()) return;
     std::string line = OneLine(key) + "=" + OneLine(value);
     const std::size_t i = Find(key);
-    if (i == npos)
+    if (i == npos) {
         lines_.push_back(std::move(line));
-    else
-        lines_[i] = std::move(line);
+        IndexLine(lines_.size() - 1);
+        return;
+    }
+    const std::string oldKey = FoldedKey(*LineKey(lines_[i]));
+    lines_[i] = std::move(line);
+    // The key keeps its folded form unless a line break in it became a blank; then the line
+    // answers to another key, and a later line may now be the first of the old one.
+    if (FoldedKey(*LineKey(lines_[i])) != oldKey)
+        RebuildIndex();
 }
 
 ConfigLines ConfigLines::FromFileBytes(std::string_view bytes) {
@@ -76,6 +110,7 @@ ConfigLines ConfigLines::FromFileBytes(std::string_view bytes) {
         result.lines_.emplace_back(bytes.substr(0, end));
         bytes.remove_prefix(lf + 1);
     }
+    result.RebuildIndex();
     return result;
 }
 

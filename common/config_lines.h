@@ -1,6 +1,7 @@
 // The lines of the configuration store: an ordered list of "key=value" lines, the look-up that
 // finds a key regardless of letter case, AddItem, and the bytes of the configuration file.
-// Lines are 8-bit bytes (Latin-1 on the Qt side) and are kept byte for byte.
+// Lines are 8-bit bytes (Latin-1 on the Qt side) and are kept byte for byte. The lines are
+// indexed by their folded keys, so a look-up costs the same however long the file is.
 // Plain C++, no locking: one thread (the window thread) owns a store.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace cw {
@@ -57,7 +59,7 @@ public:
     // or value becomes a blank, so one entry stays one line of the file.
     void AddItem(std::string_view key, std::string_view value);
 
-    void Clear() { lines_.clear(); }
+    void Clear();
     const std::vector<std::string>& Lines() const { return lines_; }
 
     // The lines of a file's bytes: lines end with CR LF (a bare LF is taken as well); the last
@@ -68,7 +70,13 @@ public:
     std::string ToFileBytes() const;
 
 private:
+    // Adds line i to the index unless an earlier line already holds its key.
+    void IndexLine(std::size_t i);
+    void RebuildIndex();
+
     std::vector<std::string> lines_;
+    // Folded key -> index of the first line with that key.
+    std::unordered_map<std::string, std::size_t> firstLineOfKey_;
 };
 
 }  // namespace cw

@@ -37,10 +37,14 @@ template <typename Image> bool readWhole(std::ifstream& in, Image& image) {
 
 int WriteMorseLibraryFile(const cw::Morse_Library& lib, const std::string& path) {
     QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    // A library in a folder that allows no temporary file is written in place, as long as the
+    // file itself may be written.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return -1;
     const auto size = static_cast<qint64>(cw::LIBRARY_FILE_SIZE);
-    if (file.write(reinterpret_cast<const char*>(lib.data()), size) != size) {
+    // commit() would rename a file whose buffered bytes never reached the disk: flush first.
+    if (file.write(reinterpret_cast<const char*>(lib.data()), size) != size || !file.flush()) {
         file.cancelWriting();
         return -1;
     }

@@ -13,7 +13,8 @@ namespace kesp {
 
 // Writes the 214354-byte image to path. The bytes go to a temporary file beside the target,
 // which replaces the target only once every byte is stored, so a failed write leaves the old
-// file as it was and no half-written one. Returns 0, or -1 on any failure (including a write
+// file as it was and no half-written one. Only where the folder allows no temporary file is the
+// target written in place. Returns 0, or -1 on any failure (including a write
 // that stores fewer bytes than the image).
 int WriteMorseLibraryFile(const cw::Morse_Library& lib, const std::string& path);
 

@@ -1,6 +1,7 @@
 // The editor's library file routines on real files: both forms read byte-exact, the old form
 // widened, the write replacing a file only when every byte is stored.
 #include "libedit/zarnfiles.h"
+#include "tests/unwritable_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,27 @@ TEST_F(LibraryFileTest, WriteThatCannotStoreEveryByteFailsAndKeepsTheOldFile) {
 
     EXPECT_EQ(result, -1);
     EXPECT_EQ(readFile(path("MORSE.LIB")), old);
+    EXPECT_EQ(entries(), QStringList{"MORSE.LIB"});
+}
+
+// A library the user may write in a folder the user may not: written in place, as a save could
+// always do there; in a writable folder the file is replaced whole (a new file takes its name).
+TEST_F(LibraryFileTest, WritableLibraryInAFolderThatIsNotIsWrittenInPlace) {
+    const std::string lib = path("MORSE.LIB");
+    writeFile(lib, patterned(cw::LIBRARY_FILE_SIZE, 12));
+    const ino_t before = test_folders::InodeOf(dir_.filePath("MORSE.LIB"));
+    ASSERT_EQ(kesp::WriteMorseLibraryFile(*imageOf(patterned(cw::LIBRARY_FILE_SIZE, 13)), lib), 0);
+    EXPECT_NE(test_folders::InodeOf(dir_.filePath("MORSE.LIB")), before);
+
+    const Bytes image = patterned(cw::LIBRARY_FILE_SIZE, 14);
+    const auto written = imageOf(image);
+    ASSERT_TRUE(test_folders::LockFolderAround(dir_.path(), dir_.filePath("MORSE.LIB")));
+    const ino_t locked = test_folders::InodeOf(dir_.filePath("MORSE.LIB"));
+    const bool saved = test_folders::RunAsOrdinaryUser([&] { return kesp::WriteMorseLibraryFile(*written, lib) == 0; });
+    test_folders::UnlockFolder(dir_.path());
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(readFile(lib), image);
+    EXPECT_EQ(test_folders::InodeOf(dir_.filePath("MORSE.LIB")), locked);
     EXPECT_EQ(entries(), QStringList{"MORSE.LIB"});
 }
 

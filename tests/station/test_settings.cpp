@@ -335,6 +335,7 @@ TEST_F(SettingsTest, HidingStoresTheSettings) {
 // --- Store and restore --------------------------------------------------------------------------
 
 TEST_F(SettingsTest, StoresThePositionThenEverySettingInOrder) {
+    form().show(); // a window stores its place once it has one
     form().SaveSettings();
     std::vector<std::string> keys;
     for (const QString& line : host().config.Lines())
