@@ -8,6 +8,7 @@
 #include "EditorServices.h"
 #include "common/cwconst.h"
 #include "editrules.h"
+#include "librarygrid.h"
 
 #include <QString>
 #include <QStringList>
@@ -65,7 +66,9 @@ class TForm1 : public QWidget {
 
     // --- Library file, dialogs, help, exit ---------------------------------------------
     bool PutLibrary(const QString& fileName); // true when the file was read
-    int SaveLibrary(const QString& fileName); // 0, or -1 when the file could not be written
+    // 0, or -1 when the file could not be written. Definitions the library could not take are
+    // named in one message.
+    int SaveLibrary(const QString& fileName);
     void Save1Click();
     void OpenBtnClick();
     void BitBtn5Click();
@@ -86,6 +89,14 @@ class TForm1 : public QWidget {
     void prepareDialog(FileDialogSetup& dialog, FileDialogSetup::Mode mode, const QString& title) const;
     QTableWidgetItem* gridItem(int col, int row) const; // row 0 is the title row; null outside
     void clearRow(int row);
+    int firstFreeRow() const; // the first row with an empty Text (row 250 when none is)
+    // Asks the close's save question about unsaved changes and saves on Yes; true when the
+    // library may now be replaced (nothing unsaved, No, or a save that kept everything).
+    bool settleUnsavedChanges();
+    StoreReport saveGrid(const QString& fileName, int& result);
+    // After the reload that follows a save: the selection and the edit line's row number move
+    // to where their definitions now are.
+    void followSavedRows(const StoreReport& report);
 
     // The edit line.
     bool editLineKey(int column, QKeyEvent* event); // true when the key is used up

@@ -82,7 +82,25 @@ bool TForm1::PutLibrary(const QString& fileName) {
     return true;
 }
 
-int TForm1::SaveLibrary(const QString& fileName) {
+namespace {
+
+QString dropReasonText(DropReason reason, const QString& type) {
+    switch (reason) {
+    case DropReason::BelowEmptyRow:
+        return "it lies below an empty row";
+    case DropReason::UnknownType:
+        return QString("its type \"%1\" is none of Letter, Figure, Prosign, Punct., Special, Script and "
+                       "Modifier")
+            .arg(type);
+    case DropReason::LibraryFull:
+        return QString("the library holds at most %1 definitions").arg(cw::LIB_SZ - 1);
+    }
+    return {};
+}
+
+} // namespace
+
+StoreReport TForm1::saveGrid(const QString& fileName, int& result) {
     BusyCursor busy;
     std::vector<DefinitionRow> rows;
     rows.reserve(kLastRow);
@@ -91,13 +109,41 @@ int TForm1::SaveLibrary(const QString& fileName) {
                         cw::QStringToLatin1(cell(ColWavFile, r)), cw::QStringToLatin1(cell(ColResponse, r)),
                         cw::QStringToLatin1(cell(ColType, r)), cw::QStringToLatin1(cell(ColAlternate, r))});
     }
-    StoreDefinitions(*LibraryBuffer, rows);
-    const int result = WriteMorseLibraryFile(*LibraryBuffer, toPath(fileName));
+    StoreReport report = StoreDefinitions(*LibraryBuffer, rows);
+    result = WriteMorseLibraryFile(*LibraryBuffer, toPath(fileName));
+    busy.restore();
     if (result == -1) {
-        busy.restore();
         services_.showMessage(this, QMessageBox::Critical, "Can't Write Morse Definition Library!");
+    } else if (!report.dropped.empty()) {
+        QStringList lines{QString("The library was saved without %1 of its definitions:").arg(report.dropped.size())};
+        for (const DroppedRow& d : report.dropped) {
+            lines << QString("Row %1 \"%2\": %3")
+                         .arg(d.row)
+                         .arg(cell(ColText, d.row), dropReasonText(d.reason, cell(ColType, d.row)));
+        }
+        lines << "The grid keeps them; mend them and save again.";
+        services_.showMessage(this, QMessageBox::Warning, lines.join('\n'));
     }
+    return report;
+}
+
+int TForm1::SaveLibrary(const QString& fileName) {
+    int result = 0;
+    saveGrid(fileName, result);
     return result;
+}
+
+void TForm1::followSavedRows(const StoreReport& report) {
+    const auto savedRow = [&](int oldRow) {
+        const int record =
+            oldRow >= 1 && oldRow <= static_cast<int>(report.recordOfRow.size()) ? report.recordOfRow[oldRow - 1] : 0;
+        const int row = ListedRowOfRecord(*LibraryBuffer, record);
+        return row > 0 ? row : firstFreeRow();
+    };
+    const int selected = savedRow(selectedRow());
+    const int loaded = savedRow(editCell(ColCount).toInt());
+    selectRow(selected);
+    setEditCell(ColCount, QString::number(loaded));
 }
 
 void TForm1::prepareDialog(FileDialogSetup& dialog, FileDialogSetup::Mode mode, const QString& title) const {
@@ -114,14 +160,28 @@ void TForm1::Save1Click() {
     if (!chosen)
         return;
     SaveDialog1.fileName = *chosen;
+    int result = 0;
+    const StoreReport report = saveGrid(*chosen, result);
     // After a failed save the grid keeps the user's work: it is not replaced by the old file.
-    if (SaveLibrary(*chosen) != 0)
+    // After a save that left definitions out, the grid keeps them too, and stays unsaved.
+    if (result != 0 || !report.dropped.empty())
         return;
     LibraryChanged = false;
-    PutLibrary(*chosen); // show the saved, grouped order
+    if (PutLibrary(*chosen)) // show the saved, grouped order
+        followSavedRows(report);
+}
+
+bool TForm1::settleUnsavedChanges() {
+    if (!LibraryChanged || !services_.confirm(this, "Save Changes to Morse Definition Library?"))
+        return true;
+    Save1Click();
+    // The user asked for the changes to be kept: a cancelled, failed or partial save keeps them.
+    return !LibraryChanged;
 }
 
 void TForm1::OpenBtnClick() {
+    if (!settleUnsavedChanges())
+        return;
     prepareDialog(OpenDialog1, FileDialogSetup::Mode::Open, "OPEN");
     if (const std::optional<QString> chosen = services_.runFileDialog(this, OpenDialog1)) {
         OpenDialog1.fileName = *chosen;
@@ -150,13 +210,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
         }
         EditLinePending = false;
     }
-    if (LibraryChanged && services_.confirm(this, "Save Changes to Morse Definition Library?")) {
-        Save1Click();
-        // The user asked for the changes to be kept: a cancelled or failed save keeps the window.
-        if (LibraryChanged) {
-            event->ignore();
-            return;
-        }
+    if (!settleUnsavedChanges()) {
+        event->ignore();
+        return;
     }
     event->accept();
 }

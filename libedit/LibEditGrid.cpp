@@ -59,11 +59,15 @@ void TForm1::StringGrid1Click() {
     setEditCell(ColAlternate, cell(ColAlternate, row));
 }
 
-void TForm1::BitBtn4Click() {
+int TForm1::firstFreeRow() const {
     int row = 1;
     while (row < kLastRow && !cell(ColText, row).isEmpty())
         ++row;
-    selectRow(row);
+    return row;
+}
+
+void TForm1::BitBtn4Click() {
+    selectRow(firstFreeRow());
     StringGrid1Click();
     focusEditColumn(editColumn_);
 }
@@ -79,11 +83,17 @@ void TForm1::EnterPressed() {
     if (NeedsBackslashes(text))
         setEditCell(ColText, cw::Latin1ToQString(AddBackslash(text)));
 
-    const int row = selectedRow();
+    // A row below the first free one (selected by a single click) would leave a gap, and the
+    // save drops every definition below a gap: the definition goes into the first free row.
+    int row = selectedRow();
+    if (row > firstFreeRow()) {
+        row = firstFreeRow();
+        selectRow(row);
+    }
     for (int c = ColText; c < kColumns; ++c)
         setCell(c, row, editCell(c));
     if (cell(ColCount, row).isEmpty())
-        setCell(ColCount, row, editCell(ColCount));
+        setCell(ColCount, row, QString::number(row));
     LibraryChanged = true;
     EditLinePending = false;
     SetButton(cell(ColType, row));
@@ -101,20 +111,14 @@ void TForm1::BitBtn3Click() {
     BusyCursor busy;
     QCoreApplication::processEvents();
     const int row = selectedRow();
-    int filled = 0;
-    for (int r = 1; r <= kLastRow; ++r)
-        if (!cell(ColText, r).isEmpty())
-            ++filled;
-    // Below the last definition there is nothing to delete: no other row is taken instead.
-    if (row <= filled) {
-        for (int r = row; r <= filled; ++r) {
-            if (cell(ColText, r).isEmpty())
-                continue;
+    // Exactly the selected definition goes; every row below moves up one, gaps included, so no
+    // other definition is lost. An empty row holds nothing to delete.
+    if (!cell(ColText, row).isEmpty()) {
+        for (int r = row; r <= kLastRow; ++r) {
             for (int c = ColText; c < kColumns; ++c)
                 setCell(c, r, r < kLastRow ? cell(c, r + 1) : QString());
+            setCell(ColCount, r, cell(ColText, r).isEmpty() ? QString() : QString::number(r));
         }
-        for (int r = filled; r <= kLastRow; ++r)
-            clearRow(r);
         LibraryChanged = true;
     }
     StringGrid1Click();

@@ -26,12 +26,36 @@ struct DefinitionRow {
 // empty or a single blank (so the space record never shows and an empty record ends nothing).
 std::vector<DefinitionRow> ListLibraryDefinitions(const cw::Morse_Library& lib);
 
+// Why a grid row holding a definition did not reach the library.
+enum class DropReason {
+    BelowEmptyRow, // a row with an empty Text lies above it
+    UnknownType,   // its type is none of the seven names (compared exactly)
+    LibraryFull,   // 249 definitions came before it in the save's order
+};
+
+struct DroppedRow {
+    int row; // grid row, from 1
+    DropReason reason;
+};
+
+// What a save did with the grid rows.
+struct StoreReport {
+    int stored = 0;
+    // recordOfRow[i]: the record grid row i + 1 went to (1 to 249), or 0 when it was not stored.
+    std::vector<int> recordOfRow;
+    // The rows with a Text that were not stored, in grid order.
+    std::vector<DroppedRow> dropped;
+};
+
 // Rebuilds records 0 to 249 of lib from the grid rows (rows[0] is grid row 1): the space
 // record, then the rows in six passes (Letter, Figure, Prosign, Punct., Special, then Script
 // and Modifier together), each pass in grid order, stopping at the first row with an empty
 // Text. Types are compared exactly; a row of any other type is not stored. At most 249 rows
 // are stored; the records after them get empty edited fields. Previous, record 250 and the
-// bytes after each value keep what lib held. Returns the number of rows stored.
-int StoreDefinitions(cw::Morse_Library& lib, const std::vector<DefinitionRow>& rows);
+// bytes after each value keep what lib held.
+StoreReport StoreDefinitions(cw::Morse_Library& lib, const std::vector<DefinitionRow>& rows);
+
+// The grid row (from 1) at which a load lists record, or 0 when a load does not list it.
+int ListedRowOfRecord(const cw::Morse_Library& lib, int record);
 
 } // namespace kesp

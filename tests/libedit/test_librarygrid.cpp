@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,7 +35,9 @@ TEST(StoreDefinitions, GroupsRowsByTypeInGridOrder) {
     const std::vector<DefinitionRow> rows{row("s1", "Script"), row("l2", "Letter"), row("m3", "Modifier"),
                                           row("f4", "Figure"), row("l5", "Letter"), row("x6", "Unknown")};
     auto lib = std::make_unique<cw::Morse_Library>();
-    EXPECT_EQ(kesp::StoreDefinitions(*lib, rows), 5);
+    const kesp::StoreReport report = kesp::StoreDefinitions(*lib, rows);
+    EXPECT_EQ(report.stored, 5);
+    EXPECT_EQ(report.recordOfRow, (std::vector<int>{4, 1, 5, 3, 2, 0}));
     EXPECT_EQ(storedTexts(*lib), (std::vector<std::string>{"l2", "l5", "f4", "s1", "m3"}));
     const cw::Library_Data& rec = (*lib)[3];
     EXPECT_EQ(value(rec.Symbol), "13");
@@ -57,8 +60,17 @@ TEST(StoreDefinitions, DropsUnknownTypesAndRowsBelowAnEmptyRow) {
     const std::vector<DefinitionRow> rows{row("a", "letter"), row("b", "Control"), row("c", "Letter"),
                                           DefinitionRow{}, row("d", "Letter")};
     auto lib = std::make_unique<cw::Morse_Library>();
-    EXPECT_EQ(kesp::StoreDefinitions(*lib, rows), 1);
+    const kesp::StoreReport report = kesp::StoreDefinitions(*lib, rows);
+    EXPECT_EQ(report.stored, 1);
     EXPECT_EQ(storedTexts(*lib), std::vector<std::string>{"c"});
+    ASSERT_EQ(report.dropped.size(), 3u);
+    const std::vector<std::pair<int, kesp::DropReason>> dropped{{1, kesp::DropReason::UnknownType},
+                                                                {2, kesp::DropReason::UnknownType},
+                                                                {5, kesp::DropReason::BelowEmptyRow}};
+    for (std::size_t i = 0; i < dropped.size(); ++i) {
+        EXPECT_EQ(report.dropped[i].row, dropped[i].first) << i;
+        EXPECT_EQ(report.dropped[i].reason, dropped[i].second) << i;
+    }
 }
 
 TEST(StoreDefinitions, StoresAtMost249RowsInSaveOrder) {
@@ -67,8 +79,12 @@ TEST(StoreDefinitions, StoresAtMost249RowsInSaveOrder) {
     for (int i = 0; i < 249; ++i)
         rows.push_back(row("L" + std::to_string(i), "Letter"));
     auto lib = std::make_unique<cw::Morse_Library>();
-    EXPECT_EQ(kesp::StoreDefinitions(*lib, rows), 249);
+    const kesp::StoreReport report = kesp::StoreDefinitions(*lib, rows);
+    EXPECT_EQ(report.stored, 249);
     EXPECT_EQ(value((*lib)[249].Text), "L248"); // the figure comes after every letter: no room left
+    ASSERT_EQ(report.dropped.size(), 1u);
+    EXPECT_EQ(report.dropped[0].row, 1);
+    EXPECT_EQ(report.dropped[0].reason, kesp::DropReason::LibraryFull);
 }
 
 TEST(StoreDefinitions, WritesTheSpaceRecordAndEmptiesTheRestKeepingOtherBytes) {
@@ -108,6 +124,10 @@ TEST(ListLibraryDefinitions, SkipsEmptyAndSpaceRecordsWithoutStopping) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], row("A", "Letter"));
     EXPECT_EQ(rows[1], row("C", "Letter"));
+    // Where a load lists each record: the space record and the empty one nowhere.
+    const std::vector<int> listedAt{0, 1, 0, 2, 0};
+    for (int record = 0; record < static_cast<int>(listedAt.size()); ++record)
+        EXPECT_EQ(kesp::ListedRowOfRecord(*lib, record), listedAt[static_cast<std::size_t>(record)]) << record;
 }
 
 TEST(AddBackslash, WrapsTextsAsTheStationExpects) {
