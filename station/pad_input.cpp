@@ -5,6 +5,7 @@
 #include "station/SettingsForm.h"
 #include "station/StatusBar.h"
 #include "station/cwpad.h"
+#include "station/engine/link_records.h"
 #include "station/engine/text_records.h"
 #include "station/pad_output.h"
 
@@ -160,9 +161,8 @@ void Tcwpad::RestartBreakInTimer() {
 
 void Tcwpad::SendTextRecord(int copies) {
     // Text records go only to a linked reflector; the mail client gets no text records.
-    if (!Connected)
-        return;
-    (void)copies;
+    if (Connected)
+        SendDatagram(RecordDatagram(TxCwData), copies);
 }
 
 } // namespace cw
