@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libsqlite3-dev
   xvfb xdotool x11-apps openbox
+  poppler-utils
 )
 
 missing=()

@@ -102,6 +102,9 @@ void Tcwpad::ConnectHandlers() {
     connect(Timer2, &QTimer::timeout, this, &Tcwpad::Timer2Timer);
     connect(sbChannel, &QSpinBox::valueChanged, this, &Tcwpad::sbChannelChange);
     eComment->installEventFilter(this);
+    connect(sbOpenFile, &QToolButton::clicked, this, &Tcwpad::sbOpenFileClick);
+    connect(sbPrint, &QToolButton::clicked, this, &Tcwpad::sbPrintClick);
+    connect(sbFont, &QToolButton::clicked, this, &Tcwpad::sbFontClick);
 }
 
 void Tcwpad::FormCreate() {
@@ -132,7 +135,19 @@ void Tcwpad::showEvent(QShowEvent* event) {
         firstShowReturned_ = true;
 }
 
+void Tcwpad::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
 bool Tcwpad::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == MorsePad && event->type() == QEvent::KeyPress)
+        return MorsePadKeyEvent(static_cast<QKeyEvent*>(event));
+    // Only one of the two channel fields shows; the progress bar ends where the shown one starts.
+    if ((watched == sbChannel || watched == cbOVChannels) &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        FormResize();
+    }
     if (watched == Panel2 || watched == Flasher) {
         // Qt turns a second press within the double-click interval into a double-click event:
         // for the key it is a key-down like any other, or quick elements would be lost.

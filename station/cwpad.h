@@ -29,12 +29,14 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include <string_view>
 
 class QButtonGroup;
 class QComboBox;
 class QFileDialog;
 class QFontDialog;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPrintDialog;
@@ -236,6 +238,34 @@ class Tcwpad : public QWidget, public SettingsHost {
     // Erases the pad's last word (trailing blanks and the word); SpaceDue follows.
     void EraseLastWord();
 
+    // --- Pad input (pad_input.cpp, pad_files.cpp, pad_resize.cpp) ----------------------------
+    // A key pressed in the pad: the key-down handler, then the character handler for the text it
+    // types. True when the key is swallowed.
+    bool MorsePadKeyEvent(QKeyEvent* event);
+    // key: a Qt key code, set to 0 to swallow the key; paste: the key is a paste key.
+    void MorsePadKeyDown(int& key, bool paste);
+    // key: the typed character (Latin-1), set to 0 to swallow it.
+    void MorsePadKeyPress(char& key);
+    // Text put into the pad from outside (paste keys, middle-click, drop): it is sent (at most
+    // TEXT_SEND_LIMIT bytes as Latin-1), then inserted whole at the pad's end.
+    void PasteText(const QString& text);
+    // Sends data as text records of at most 128 bytes while a link takes text; Stop and a close
+    // end it early.
+    void SendText(std::string_view data);
+    void sbOpenFileClick();
+    // The open button's two roads: another library (taken only when it reads whole), or a text
+    // file sent and shown after its heading.
+    void OpenLibraryFile(const QString& path);
+    void SendTextFile(const QString& path);
+    void sbPrintClick();
+    void sbFontClick();
+    void FormResize();
+    // Prints the pad's lines in its font on printer: an empty text, or why printing failed.
+    QString PrintPad(QPrinter& printer);
+    QPrinter& Printer() { return *printer_; }
+    // Set by Stop and by a close request: a text being sent stops after its current chunk.
+    bool StopText = false;
+
     // --- Playback (playback.cpp) ------------------------------------------------------------
     void IncomingSignal(LLCwData& ring);
     void SoundSignal(TCwData& R);
@@ -287,6 +317,7 @@ class Tcwpad : public QWidget, public SettingsHost {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -310,6 +341,11 @@ class Tcwpad : public QWidget, public SettingsHost {
     bool KeyingLoopMayStart() const;
     // The status panel's time and count, refreshed before each record is built.
     void RefreshStatusPanel();
+    // Pad input helpers (pad_input.cpp, pad_files.cpp).
+    bool TextLinked() const;
+    void StartTextTransmission();
+    void RestartBreakInTimer();
+    void SendTextRecord(int copies);
 
     StationDevices devices_;
     std::unique_ptr<KeyStateTracker> ownDownArrow_;

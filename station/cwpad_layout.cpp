@@ -2,6 +2,7 @@
 // the bottom. Object names are the configuration keys.
 #include "station/cwpad.h"
 
+#include "station/pad_text_edit.h"
 #include "station/tool_icons.h"
 
 #include <QButtonGroup>
@@ -90,8 +91,11 @@ void Tcwpad::BuildControls() {
     outer->setSpacing(0);
     outer->addWidget(BuildToolBar());
 
-    MorsePad = new QTextEdit(this);
+    auto* pad = new PadTextEdit(this);
+    pad->takePastedText = [this](const QString& text) { PasteText(text); };
+    MorsePad = pad;
     MorsePad->setObjectName("MorsePad");
+    MorsePad->installEventFilter(this); // before the Down-arrow tracker, which must see every key
     MorsePad->setAcceptRichText(false);
     MorsePad->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont padFont("Courier New");
@@ -187,8 +191,9 @@ QWidget* Tcwpad::BuildToolBar() {
     eComment->setObjectName("eComment");
     eComment->setMaxLength(60);
     eComment->setToolTip("Comment to appear with Callsign...");
-    eComment->setMinimumWidth(40);
+    eComment->setMinimumWidth(0);
     row->addWidget(eComment, 1);
+    row->addStretch(0); // takes what the comment's maximum width (FormResize) leaves over
     return Panel1;
 }
 
@@ -197,9 +202,7 @@ QWidget* Tcwpad::BuildStatusBar() {
     Panel3->setObjectName("Panel3");
     Panel3->setFixedHeight(STATUS_BAR_HEIGHT);
     Panel3->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    auto* row = new QHBoxLayout(Panel3);
-    row->setContentsMargins(2, 1, 2, 1);
-    row->setSpacing(3);
+    // The bar's controls are placed by FormResize, from right to left.
 
     lMorselib = new QLabel(Panel3);
     lMorselib->setObjectName("lMorselib");
@@ -210,8 +213,7 @@ QWidget* Tcwpad::BuildStatusBar() {
     pProgress->setRange(0, 100);
     pProgress->setValue(0);
     pProgress->setTextVisible(false);
-    pProgress->setFixedWidth(100);
-    row->addWidget(pProgress);
+    pProgress->resize(100, 16);
 
     bSend = new QPushButton("Send", Panel3);
     bSend->setObjectName("bSend");
@@ -226,7 +228,6 @@ QWidget* Tcwpad::BuildStatusBar() {
     for (QPushButton* b : {bSend, bClearOV, bStopPlay}) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setFixedSize(56, 24);
-        row->addWidget(b);
     }
 
     sbChannel = new QSpinBox(Panel3);
@@ -236,7 +237,7 @@ QWidget* Tcwpad::BuildStatusBar() {
     sbChannel->setToolTip("Transmit and Receive Channel");
     sbChannel->setVisible(false);
     sbChannel->installEventFilter(this);
-    row->addWidget(sbChannel);
+    sbChannel->resize(72, 22);
 
     cbOVChannels = new QComboBox(Panel3);
     cbOVChannels->setObjectName("cbOVChannels");
@@ -244,7 +245,7 @@ QWidget* Tcwpad::BuildStatusBar() {
     cbOVChannels->setToolTip("Transmit and Receive Channel");
     cbOVChannels->setVisible(false);
     cbOVChannels->installEventFilter(this);
-    row->addWidget(cbOVChannels);
+    cbOVChannels->resize(96, 22);
 
     Panel4 = new QFrame(Panel3);
     Panel4->setObjectName("Panel4");
@@ -257,12 +258,11 @@ QWidget* Tcwpad::BuildStatusBar() {
     sbCollision = MakeStateLight(Panel4, "sbCollision", "Transmit Doubling", QColor(240, 200, 0));
     for (QToolButton* b : {sbBreakIn, sbConnected, sbCollision})
         lights->addWidget(b);
-    row->addWidget(Panel4);
-    row->addStretch(1);
+    Panel4->setFixedSize(70, 24);
 
     Panel5 = new QLabel(Panel3);
     Panel5->setObjectName("Panel5");
-    Panel5->setMinimumWidth(80);
+    Panel5->setFixedSize(100, 22);
     Panel5->setAlignment(Qt::AlignCenter);
     PaintBlack(Panel5);
     QPalette yellow = Panel5->palette();
@@ -271,7 +271,6 @@ QWidget* Tcwpad::BuildStatusBar() {
     QFont bold = Panel5->font();
     bold.setBold(true);
     Panel5->setFont(bold);
-    row->addWidget(Panel5);
     return Panel3;
 }
 

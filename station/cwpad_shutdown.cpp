@@ -32,6 +32,7 @@ void Tcwpad::closeEvent(QCloseEvent* event) {
 
 bool Tcwpad::FormCloseQuery() {
     StopPlay = true;
+    StopText = true;
     bool canClose = true;
     if (StatData.Waveopen) {
         StatData.Closing = true;

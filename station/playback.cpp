@@ -65,6 +65,7 @@ void Tcwpad::IncProgress(std::uint16_t n) {
 
 void Tcwpad::bStopPlayClick() {
     StopPlay = true;
+    StopText = true;
 }
 
 void Tcwpad::TakeRecordOffBacklog(LLCwData& ring) {

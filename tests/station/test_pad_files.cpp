@@ -1,0 +1,227 @@
+// The pad window's file buttons and layout on the real window under the offscreen platform:
+// another library or a text file through the open button, printing to a PDF read back with
+// pdftotext, the font dialog, the dialogs ending a sounding element, and the layout numbers.
+#include "pad_fixture.h"
+
+#include "modal_dialogs.h"
+
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+using namespace pad_testing;
+
+namespace {
+
+class PadFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        s.Start();
+        s.SetOwnCall("AB1CD");
+        s.pad->dFileOpen->setOption(QFileDialog::DontUseNativeDialog);
+    }
+    cw::Tcwpad& pad() { return *s.pad; }
+
+    QString WriteFile(const QString& name, const QByteArray& bytes) {
+        const QString path = s.Path(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    void Open(const QString& path) {
+        WhenModal<QFileDialog>([path](QFileDialog& d) {
+            d.selectFile(path);
+            if (auto* name = d.findChild<QLineEdit*>("fileNameEdit"))
+                name->setText(path); // as typed, whatever the list still has selected
+            static_cast<QDialog&>(d).accept();
+        });
+        pad().sbOpenFile->click();
+    }
+    QString LastMessage() const { return s.messages.empty() ? QString() : s.messages.back().text; }
+
+    PadStation s;
+};
+
+TEST_F(PadFilesTest, ATextFileIsShownAfterItsHeading) {
+    Open(WriteFile("abc.txt", "ABC"));
+    EXPECT_TRUE(s.messages.empty());
+    EXPECT_TRUE(s.PadText().endsWith("\n\nSENDING TEXT: \n\nABC")) << s.PadText().toStdString();
+    EXPECT_TRUE(s.PadText().contains("DE  AB1CD:\t"));
+}
+
+TEST_F(PadFilesTest, OnlyTheFirst10240BytesOfALongerFileAreSentAndShown) {
+    Open(WriteFile("exact.txt", QByteArray(10240, 'a')));
+    EXPECT_TRUE(s.messages.empty());
+    EXPECT_TRUE(s.PadText().endsWith("SENDING TEXT: \n\n" + QString(10240, 'a')));
+
+    pad().MorsePad->clear();
+    Open(WriteFile("long.txt", QByteArray(10240, 'b') + "c"));
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].text, "Large file... only 10240 bytes sent");
+    EXPECT_TRUE(s.PadText().endsWith(QString(10240, 'b')));
+}
+
+TEST_F(PadFilesTest, ATextFileInAFolderNamedLikeALibraryIsStillText) {
+    Open(WriteFile("old.LIB/notes.txt", "HI"));
+    EXPECT_TRUE(s.PadText().endsWith("HI"));
+    EXPECT_TRUE(s.messages.empty());
+}
+
+TEST_F(PadFilesTest, AGoodLibraryIsTakenAndRemembered) {
+    cw::Morse_Library lib = TestLibrary();
+    cw::setShort(lib[1].Response, "X");
+    const QString path =
+        WriteFile("other.lib", QByteArray(reinterpret_cast<const char*>(&lib), sizeof(lib)));
+    Open(path);
+    EXPECT_EQ(LastMessage(), "Loaded Morse Library OK");
+    EXPECT_EQ(s.messages.back().caption, "DALVO");
+    EXPECT_EQ(cw::getShort(pad().MorseLib[1].Response), "X");
+    EXPECT_EQ(pad().lMorselib->text(), path);
+}
+
+TEST_F(PadFilesTest, ABadLibraryLeavesTheOneInUse) {
+    const QString before = pad().lMorselib->text();
+    cw::Morse_Library noSpace = TestLibrary();
+    cw::setShort(noSpace[0].Symbol, "1");
+    const QByteArray whole(reinterpret_cast<const char*>(&noSpace), sizeof(noSpace));
+    for (const QByteArray& bytes : {whole.left(1000), whole, whole + QByteArray(500, 'z')}) {
+        s.messages.clear();
+        Open(WriteFile("bad.lib", bytes));
+        EXPECT_EQ(LastMessage(), "Error Reading Morse Library File\"");
+        EXPECT_EQ(cw::getShort(pad().MorseLib[0].Symbol), "0") << bytes.size();
+        EXPECT_EQ(cw::getShort(pad().MorseLib[1].Response), "E");
+        EXPECT_EQ(pad().lMorselib->text(), before);
+    }
+}
+
+TEST_F(PadFilesTest, APipeIsRefusedWithoutWaiting) {
+    const QString fifo = s.Path("pipe.txt");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    pad().SendTextFile(fifo); // the file dialog would not offer it; a typed path could
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_TRUE(LastMessage().contains("not a regular file"));
+    EXPECT_EQ(s.PadText(), "") << "no heading for a file that is not sent";
+}
+
+QString PdfText(const QString& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    if (!p.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_F(PadFilesTest, ThePadPrintsToAPdfThatHoldsItsLines) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
+    pad().MorsePad->setPlainText("14:05  DE  AB1CD:\tCQ CQ\nSECOND LINE\n" + QString(300, 'W'));
+    const QString pdf = s.Path("pad.pdf");
+    QPrinter& printer = pad().Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    WhenModal<QPrintDialog>([pdf](QPrintDialog& d) {
+        // The dialog's own file field is what a user would type the PDF's name into.
+        if (auto* name = d.findChild<QLineEdit*>("filename"))
+            name->setText(pdf);
+        d.accept();
+    });
+    pad().sbPrint->click();
+    EXPECT_TRUE(s.messages.empty()) << LastMessage().toStdString();
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.simplified().startsWith("14:05 DE AB1CD: CQ CQ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("CQ CQ"));
+    EXPECT_TRUE(text.contains("SECOND LINE"));
+    EXPECT_EQ(text.count('W'), 300) << "a long line is printed whole, over several printed lines";
+    EXPECT_LT(text.indexOf("CQ CQ"), text.indexOf("SECOND LINE"));
+}
+
+TEST_F(PadFilesTest, AFailedPrintIsReported) {
+    QPrinter& printer = pad().Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(s.Path("missing-folder/pad.pdf"));
+    WhenModal<QPrintDialog>([](QPrintDialog& d) { d.accept(); });
+    pad().sbPrint->click();
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_TRUE(LastMessage().startsWith("The pad could not be printed")) << LastMessage().toStdString();
+}
+
+TEST_F(PadFilesTest, AChosenFontIsTakenAndStoredAtOnce) {
+    QFont chosen = pad().MorsePad->font();
+    chosen.setPointSize(17);
+    WhenModal<QFontDialog>([chosen](QFontDialog& d) {
+        d.setCurrentFont(chosen);
+        d.accept();
+    });
+    pad().sbFont->click();
+    EXPECT_EQ(pad().MorsePad->font().pointSize(), 17);
+    EXPECT_EQ(pad().Config->Value("MorsePad_FONT_SIZE"), "17");
+}
+
+TEST_F(PadFilesTest, ADialogEndsTheSoundingElementFirst) {
+    s.FocusPad();
+    s.StartLoop();
+    s.downArrow.down = true;
+    pad().Loop.Pass();
+    ASSERT_TRUE(pad().StatData.Sending);
+    bool soundingWhileOpen = true;
+    WhenModal<QFontDialog>([&](QFontDialog& d) {
+        soundingWhileOpen = pad().StatData.Sending || !s.wave.queued.empty();
+        d.reject();
+    });
+    pad().sbFont->click();
+    EXPECT_FALSE(soundingWhileOpen) << "no tone is left on behind the dialog";
+    EXPECT_EQ(pad().StatData.num, 2) << "the mark was timed as a key-up";
+}
+
+struct LayoutCase {
+    int height;
+    int padMinimum;
+};
+
+class LayoutTest : public PadFilesTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(LayoutTest, ThePadsMinimumHeightIsAThirdOfTheWindow) {
+    pad().resize(490, GetParam().height);
+    QApplication::processEvents();
+    EXPECT_EQ(pad().MorsePad->minimumHeight(), GetParam().padMinimum);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, LayoutTest, ::testing::Values(LayoutCase{300, 100}, LayoutCase{250, 83}));
+
+TEST_F(PadFilesTest, TheBottomBarIsLaidOutFromRightToLeft) {
+    pad().resize(600, 300);
+    QApplication::processEvents();
+    auto right = [](QWidget* w) { return w->x() + w->width(); };
+    EXPECT_EQ(right(pad().Panel5), pad().Panel3->contentsRect().right() + 1);
+    EXPECT_EQ(right(pad().Panel4), pad().Panel5->x() - 3);
+    EXPECT_EQ(right(pad().bSend), pad().Panel4->x() - 3);
+    EXPECT_EQ(right(pad().bClearOV), pad().bSend->x() - 3);
+    EXPECT_EQ(right(pad().bStopPlay), pad().bClearOV->x() - 3);
+    EXPECT_EQ(right(pad().sbChannel), pad().bStopPlay->x() - 3);
+    EXPECT_EQ(right(pad().cbOVChannels), pad().bStopPlay->x() - 3);
+    EXPECT_EQ(pad().pProgress->width(), pad().bStopPlay->x() - 3) << "no channel field shows";
+    pad().sbChannel->show();
+    QApplication::processEvents();
+    EXPECT_EQ(pad().pProgress->width(), pad().sbChannel->x() - 3);
+    EXPECT_EQ(pad().eComment->width(), pad().MorsePad->width() - pad().eComment->x() - 10);
+    pad().resize(800, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(pad().eComment->width(), pad().MorsePad->width() - pad().eComment->x() - 10);
+    EXPECT_EQ(pad().width(), 800);
+}
+
+} // namespace
