@@ -10,6 +10,7 @@
 // Usage: iambic_bench [--elements N]
 // Audio goes to SDL's default driver; SDL_AUDIODRIVER=dummy (or disk) runs it without a sound
 // card.
+#include "bench/bench_station.h"
 #include "common/cwconst.h"
 #include "common/morselib.h"
 #include "common/rounding.h"
@@ -135,34 +136,11 @@ int main(int argc, char** argv) {
 
     cw::SteadyClock clock;
     TimedWaveOut wave;
-    cw::FakeJoystick joystick;
-    cw::FakeSerialLines serial;
-    cw::FakeShellOpener shell;
-    bool failed = false;
-
-    cw::StationDevices devices;
-    devices.clock = &clock;
-    devices.wave = &wave;
-    devices.joystick = &joystick;
-    devices.serial = &serial;
-    devices.shell = &shell;
-    devices.programFolder = folder.path();
-    devices.messageBox = [&failed](QWidget*, cw::MessageKind, const QString&, const QString& text) {
-        std::fprintf(stderr, "station: %s\n", text.toLocal8Bit().constData());
-        failed = true;
-    };
-
-    cw::TCallList callList;
-    cw::Tcwpad pad(devices, &callList);
-    pad.Timer1->stop(); // the bench runs the passes itself
-    pad.show();
-    const SteadyNs openDeadline = NowNs() + 2'000'000'000;
-    while (!pad.StatData.Waveopen && !failed && NowNs() < openDeadline)
-        QApplication::processEvents();
-    if (!pad.StatData.Waveopen) {
-        std::fprintf(stderr, "the wave device did not open\n");
+    BenchStation station(clock, wave, folder.path());
+    if (!station.Start())
         return 1;
-    }
+    cw::Tcwpad& pad = station.pad;
+    const bool& failed = station.failed;
     cw::TSettingsForm& settings = *pad.SettingsForm;
     settings.rbMouse->setChecked(true);
     settings.rbIambic->setChecked(true);

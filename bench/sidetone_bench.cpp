@@ -12,6 +12,7 @@
 // Usage: sidetone_bench [--keydowns N] [--idle-seconds S]
 // Audio goes to SDL's default driver; SDL_AUDIODRIVER=dummy (or disk) runs it without a sound
 // card. DALVO_AUDIO_FRAMES sets the device buffer, as for the station.
+#include "bench/bench_station.h"
 #include "common/cwconst.h"
 #include "common/morselib.h"
 #include "platform/clock.h"
@@ -176,35 +177,11 @@ int main(int argc, char** argv) {
 
     cw::SteadyClock clock;
     cw::SdlWaveOutDevice wave;
-    cw::FakeJoystick joystick;
-    cw::FakeSerialLines serial;
-    cw::FakeShellOpener shell;
     BenchKey key;
-    bool failed = false;
-
-    cw::StationDevices devices;
-    devices.clock = &clock;
-    devices.wave = &wave;
-    devices.joystick = &joystick;
-    devices.serial = &serial;
-    devices.shell = &shell;
-    devices.downArrow = &key;
-    devices.programFolder = folder.path();
-    devices.messageBox = [&failed](QWidget*, cw::MessageKind, const QString&, const QString& text) {
-        std::fprintf(stderr, "station: %s\n", text.toLocal8Bit().constData());
-        failed = true;
-    };
-
-    cw::TCallList callList;
-    cw::Tcwpad pad(devices, &callList);
-    pad.Timer1->stop();  // the bench runs the passes itself
-    pad.show();
-    const SteadyNs openDeadline = NowNs() + 2'000'000'000;
-    while (!pad.StatData.Waveopen && !failed && NowNs() < openDeadline) QApplication::processEvents();
-    if (!pad.StatData.Waveopen) {
-        std::fprintf(stderr, "the wave device did not open\n");
+    BenchStation station(clock, wave, folder.path(), &key);
+    if (!station.Start())
         return 1;
-    }
+    cw::Tcwpad& pad = station.pad;
     pad.activateWindow();
     QApplication::setActiveWindow(&pad);
     pad.MorsePad->setFocus();
