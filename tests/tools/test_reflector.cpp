@@ -1,6 +1,7 @@
 // The stand-in reflector: its rules on a clock the test steps, and the real program over
 // loopback sockets.
 #include "tools/reflector/reflector_core.h"
+#include "tools/reflector/relay_socket.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,7 +14,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +102,154 @@ TEST_F(ReflectorCoreTest, UnknownSendersCreateNothingAndTheStationLimitHolds) {
         Handle(Join(4, 1000), Peer::IPv4(0x0A000001, port));
     EXPECT_EQ(core.Stations(), 3u);
     EXPECT_EQ(log.back(), "station limit of 3 reached: joins are refused");
+}
+
+// --- The batched socket, over loopback in this process -------------------------------------------
+
+// A station's plain UDP socket on the loopback address of one family.
+class PlainStation {
+  public:
+    explicit PlainStation(int family) : family_(family) {
+        fd_ = ::socket(family, SOCK_DGRAM, 0);
+        const int buffer = 1 << 20;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof(buffer));
+        sockaddr_in6 name = Loopback(0);
+        bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&name), Length()) == 0;
+    }
+    ~PlainStation() { ::close(fd_); }
+    bool Bound() const { return bound_; }
+    void SendTo(std::uint16_t port, const std::vector<std::uint8_t>& d) {
+        sockaddr_in6 to = Loopback(port);
+        ASSERT_EQ(::sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), Length()),
+                  static_cast<ssize_t>(d.size()));
+    }
+    // What has arrived, as the byte at offset 100 of each datagram (the tests number them there).
+    std::vector<int> Received() {
+        std::vector<int> out;
+        std::uint8_t buffer[600];
+        ssize_t n;
+        while ((n = ::recv(fd_, buffer, sizeof(buffer), MSG_DONTWAIT)) >= 0)
+            out.push_back(n == 496 ? buffer[100] : -static_cast<int>(n));
+        return out;
+    }
+
+  private:
+    sockaddr_in6 Loopback(std::uint16_t port) const {
+        sockaddr_in6 name{};
+        if (family_ == AF_INET) {
+            auto& v4 = reinterpret_cast<sockaddr_in&>(name);
+            v4.sin_family = AF_INET;
+            v4.sin_port = htons(port);
+            v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        } else {
+            name.sin6_family = AF_INET6;
+            name.sin6_port = htons(port);
+            name.sin6_addr = in6addr_loopback;
+        }
+        return name;
+    }
+    socklen_t Length() const { return family_ == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6); }
+
+    int family_;
+    int fd_;
+    bool bound_ = false;
+};
+
+std::vector<std::uint8_t> Numbered(int number, std::size_t size = 496) {
+    auto r = Record(std::max<std::size_t>(size, 101));
+    r[100] = static_cast<std::uint8_t>(number);
+    r.resize(size);
+    return r;
+}
+
+struct Family {
+    int family;
+    const char* address;
+};
+
+class RelaySocketTest : public ::testing::TestWithParam<Family> {
+  protected:
+    void SetUp() override {
+        const std::string error = relay.Open(GetParam().address, 0);
+        if (!error.empty() && GetParam().family == AF_INET6)
+            GTEST_SKIP() << "no IPv6 loopback here: " << error;
+        ASSERT_EQ(error, "");
+        port = relay.LocalPort();
+        ASSERT_NE(port, 0);
+    }
+    std::unique_ptr<PlainStation> Station() {
+        auto s = std::make_unique<PlainStation>(GetParam().family);
+        EXPECT_TRUE(s->Bound());
+        return s;
+    }
+
+    ReflectorCore core{1000, 90000};
+    reflector::RelaySocket relay{core};
+    std::uint16_t port = 0;
+};
+
+TEST_P(RelaySocketTest, MoreRecordsThanOneBatchHoldsAllReachEveryOtherStationInOrder) {
+    // 19 copies of 64 records are more than one send batch too.
+    std::vector<std::unique_ptr<PlainStation>> stations;
+    for (int i = 0; i < 20; ++i) {
+        stations.push_back(Station());
+        stations.back()->SendTo(port, Join(4, 1000));
+    }
+    relay.Drain(1000);
+    ASSERT_EQ(core.Stations(), 20u);
+
+    const int records = 2 * static_cast<int>(reflector::RelaySocket::RECEIVE_BATCH) + 5;
+    ASSERT_GT(19 * reflector::RelaySocket::RECEIVE_BATCH, reflector::RelaySocket::SEND_BATCH);
+    std::vector<int> expected;
+    for (int i = 0; i < records; ++i) {
+        stations[0]->SendTo(port, Numbered(i));
+        expected.push_back(i);
+    }
+    relay.Drain(1000);
+    EXPECT_TRUE(stations[0]->Received().empty()) << "never back to its sender";
+    for (std::size_t i = 1; i < stations.size(); ++i)
+        EXPECT_EQ(stations[i]->Received(), expected) << "station " << i;
+}
+
+TEST_P(RelaySocketTest, OneBatchOfJoinedAndUnknownSendersFollowsTheRulesInArrivalOrder) {
+    auto a = Station(), b = Station(), c = Station(), stranger = Station(), late = Station();
+    a->SendTo(port, Join(4, 1000));
+    b->SendTo(port, Join(4, 1000));
+    c->SendTo(port, Join(4, 1001));
+    relay.Drain(1000);
+
+    a->SendTo(port, Numbered(1));
+    stranger->SendTo(port, Numbered(66)); // never joined
+    c->SendTo(port, Numbered(77));        // alone on its channel
+    late->SendTo(port, Join(4, 1000));
+    late->SendTo(port, Numbered(2));
+    b->SendTo(port, Join(2, 1000));
+    a->SendTo(port, Numbered(3));
+    a->SendTo(port, Numbered(99, 495));
+    a->SendTo(port, Numbered(98, 497));
+    relay.Drain(1000);
+
+    EXPECT_EQ(a->Received(), std::vector<int>{2});
+    EXPECT_EQ(b->Received(), (std::vector<int>{1, 2})) << "left before record 3";
+    EXPECT_EQ(late->Received(), std::vector<int>{3}) << "joined after record 1";
+    EXPECT_TRUE(c->Received().empty());
+    EXPECT_TRUE(stranger->Received().empty());
+    EXPECT_EQ(core.Stations(), 3u) << "the stranger's record created nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RelaySocketTest,
+                         ::testing::Values(Family{AF_INET, "127.0.0.1"}, Family{AF_INET6, "::1"}),
+                         [](const auto& info) { return info.param.family == AF_INET ? "IPv4" : "IPv6"; });
+
+TEST(RelaySocketOpenTest, ABadAddressOrAPortInUseIsReported) {
+    ReflectorCore core{10, 90000};
+    reflector::RelaySocket first(core);
+    ASSERT_EQ(first.Open("127.0.0.1", 0), "");
+    reflector::RelaySocket second(core);
+    EXPECT_NE(second.Open("127.0.0.1", first.LocalPort()), "");
+    EXPECT_EQ(second.Descriptor(), -1);
+    reflector::RelaySocket third(core);
+    EXPECT_NE(third.Open("not-an-address", 0), "");
 }
 
 // --- The program ---------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // ADDRESS:PORT" once bound, one line per join, move, leave and drop, and stops cleanly on
 // SIGINT or SIGTERM.
 #include "tools/reflector/reflector_core.h"
+#include "tools/reflector/relay_socket.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QUdpSocket>
 
 #include <csignal>
 #include <cstdio>
@@ -36,60 +36,6 @@ void LogLine(const std::string& line) {
                 line.c_str());
     std::fflush(stdout);
 }
-
-reflector::Peer ToPeer(const QHostAddress& a, quint16 port) {
-    bool isV4 = false;
-    const quint32 v4 = a.toIPv4Address(&isV4);
-    if (isV4)
-        return reflector::Peer::IPv4(v4, port);
-    reflector::Peer p;
-    const Q_IPV6ADDR v6 = a.toIPv6Address();
-    for (int i = 0; i < 16; ++i)
-        p.address[i] = v6[i];
-    p.port = port;
-    return p;
-}
-
-QHostAddress ToAddress(const reflector::Peer& p) {
-    if (p.IsIPv4())
-        return QHostAddress(p.ToIPv4());
-    Q_IPV6ADDR v6;
-    for (int i = 0; i < 16; ++i)
-        v6[i] = p.address[i];
-    return QHostAddress(v6);
-}
-
-// Reads every waiting datagram and relays it.
-class Relay : public QObject {
-  public:
-    Relay(QUdpSocket& socket, reflector::ReflectorCore& core) : socket_(socket), core_(core) {
-        clock_.start();
-        connect(&socket_, &QUdpSocket::readyRead, this, &Relay::ReadAll);
-    }
-
-    void ReadAll() {
-        while (socket_.hasPendingDatagrams()) {
-            QHostAddress sender;
-            quint16 port = 0;
-            const qint64 n = socket_.readDatagram(buffer_, sizeof(buffer_), &sender, &port);
-            if (n < 0)
-                break;
-            const auto& to = core_.Handle(reinterpret_cast<const std::uint8_t*>(buffer_), static_cast<std::size_t>(n),
-                                          ToPeer(sender, port), Now());
-            for (const reflector::Peer& peer : to)
-                socket_.writeDatagram(buffer_, n, ToAddress(peer), peer.port);
-        }
-    }
-
-    std::uint64_t Now() const { return static_cast<std::uint64_t>(clock_.elapsed()); }
-
-  private:
-    QUdpSocket& socket_;
-    reflector::ReflectorCore& core_;
-    QElapsedTimer clock_;
-    // Larger than any datagram the stations send, so a longer one shows its true length.
-    char buffer_[2048];
-};
 
 } // namespace
 
@@ -121,19 +67,23 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    QUdpSocket socket;
-    if (!socket.bind(bindAddress, static_cast<quint16>(port), QAbstractSocket::DontShareAddress)) {
-        std::fprintf(stderr, "reflector: cannot listen on %s:%u: %s\n", qPrintable(bindAddress.toString()), port,
-                     qPrintable(socket.errorString()));
-        return 1;
-    }
-
     reflector::ReflectorCore core(maxStations, timeout * 1000);
     core.log = LogLine;
-    Relay relay(socket, core);
+    reflector::RelaySocket relay(core);
+    const std::string bindText = bindAddress.toString().toStdString();
+    const std::string error = relay.Open(bindText, static_cast<std::uint16_t>(port));
+    if (!error.empty()) {
+        std::fprintf(stderr, "reflector: cannot listen on %s:%u: %s\n", bindText.c_str(), port, error.c_str());
+        return 1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const auto now = [&clock] { return static_cast<std::uint64_t>(clock.elapsed()); };
+    QSocketNotifier readable(relay.Descriptor(), QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, [&] { relay.Drain(now()); });
 
     QTimer expiry;
-    QObject::connect(&expiry, &QTimer::timeout, [&] { core.Expire(relay.Now()); });
+    QObject::connect(&expiry, &QTimer::timeout, [&] { core.Expire(now()); });
     expiry.start(1000);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
@@ -150,8 +100,6 @@ int main(int argc, char* argv[]) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
-    LogLine("listening on " + bindAddress.toString().toStdString() + ":" + std::to_string(socket.localPort()));
-    const int rc = app.exec();
-    socket.close();
-    return rc;
+    LogLine("listening on " + bindText + ":" + std::to_string(relay.LocalPort()));
+    return app.exec();
 }
