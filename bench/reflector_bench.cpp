@@ -49,21 +49,22 @@ std::int64_t NowNs() {
 }
 
 // The CPUs this process may use: the last is the reflector's, the one before the sender's, the
-// rest the receivers'. Empty: no pinning.
+// rest the receivers'. Empty: no pinning (each then says -1).
 std::vector<int> g_cpus;
 
-void PinThisThread(int role) {
-    if (g_cpus.empty())
+int ReflectorCpu() { return g_cpus.empty() ? -1 : g_cpus.back(); }
+int SenderCpu() { return g_cpus.empty() ? -1 : g_cpus[g_cpus.size() - 2]; }
+int ReceiverCpu(std::size_t n) { return g_cpus.empty() ? -1 : g_cpus[n % (g_cpus.size() - 2)]; }
+
+// who 0: the calling thread.
+void Pin(pid_t who, int cpu) {
+    if (cpu < 0)
         return;
-    const int cpu = role == 0 ? g_cpus.back()
-                    : role == 1 ? g_cpus[g_cpus.size() - 2]
-                                : g_cpus[static_cast<std::size_t>(role - 2) % (g_cpus.size() - 2)];
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(cpu, &set);
-    ::sched_setaffinity(0, sizeof(set), &set);
+    ::sched_setaffinity(who, sizeof(set), &set);
 }
-enum Role { REFLECTOR = 0, SENDER = 1, RECEIVER = 2 };
 
 sockaddr_in Loopback(std::uint16_t port) {
     sockaddr_in a{};
@@ -121,12 +122,7 @@ pid_t StartReflector(const std::string& program) {
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ) != 0)
         return 0;
-    if (!g_cpus.empty()) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(g_cpus.back(), &set);
-        ::sched_setaffinity(pid, sizeof(set), &set);
-    }
+    Pin(pid, ReflectorCpu());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return pid;
 }
@@ -171,7 +167,7 @@ Throughput MeasureThroughput(double seconds) {
     std::vector<std::thread> receivers;
     for (int t = 0; t < RECEIVING_THREADS; ++t) {
         receivers.emplace_back([&, t] {
-            PinThisThread(RECEIVER + t);
+            Pin(0, ReceiverCpu(static_cast<std::size_t>(t)));
             std::vector<int> mine;
             for (std::size_t i = 1 + static_cast<std::size_t>(t); i < stations.size(); i += RECEIVING_THREADS)
                 mine.push_back(stations[i]);
@@ -180,7 +176,7 @@ Throughput MeasureThroughput(double seconds) {
         });
     }
 
-    PinThisThread(SENDER);
+    Pin(0, SenderCpu());
     const auto record = Record();
     constexpr std::uint64_t FAN_OUT = STATIONS - 1;
     std::uint64_t sent = 0;
@@ -265,7 +261,7 @@ Latency MeasureLatency(double seconds, int sender, int receiver, std::uint16_t t
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> countFrom{0};
     std::thread reader([&] {
-        PinThisThread(RECEIVER);
+        Pin(0, ReceiverCpu(0));
         char buffer[600];
         while (!stop) {
             if (::recv(receiver, buffer, sizeof(buffer), MSG_DONTWAIT) != 496)
@@ -277,7 +273,7 @@ Latency MeasureLatency(double seconds, int sender, int receiver, std::uint16_t t
                 ms.push_back(static_cast<double>(now - sent) / 1e6);
         }
     });
-    PinThisThread(SENDER);
+    Pin(0, SenderCpu());
     auto record = Record();
     const std::int64_t period = 500000; // 2000 per second
     std::int64_t next = NowNs();
@@ -353,7 +349,7 @@ int main(int argc, char* argv[]) {
     if (g_cpus.empty())
         std::printf("threads not pinned\n");
     else
-        std::printf("reflector pinned to CPU %d, benchmark threads to the others\n", g_cpus.back());
+        std::printf("reflector pinned to CPU %d, benchmark threads to the others\n", ReflectorCpu());
 
     const std::string program = std::string(DALVO_PROGRAM_DIR) + "/reflector";
     const pid_t pid = StartReflector(program);
