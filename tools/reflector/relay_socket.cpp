@@ -134,6 +134,8 @@ void RelaySocket::Queue(const Peer& to, const std::uint8_t* data, std::size_t le
     ++queued_;
 }
 
+// The socket blocks while its send buffer is full: a copy of a record already taken in waits for
+// room rather than being dropped.
 void RelaySocket::Flush() {
     std::size_t sent = 0;
     while (sent < queued_) {
