@@ -8,7 +8,8 @@
 // 1. Receive-to-sound: from the moment just before the datagram is written to the moment the
 //    SDL audio callback hands the first tone sample of its playback to the audio device. Every
 //    record starts with a 1 ms leading space (the shortest the playback sounds at all); its
-//    scaled length is left out of the figure.
+//    scaled length is left out of the figure. The station times that space on its millisecond
+//    clock, so one figure may be off by up to 1 ms either way.
 // 2. Played timing: the tone's on and off edges are found in what the callback hands over, at
 //    sample resolution, and each played mark and space is compared with the record's list after
 //    the station's scaling by its incoming-speed setting (Round(entry x speed / 100)). The records
@@ -412,8 +413,9 @@ int main(int argc, char** argv) {
 
     const double periodMs = g_obtainedRate ? 1000.0 * g_obtainedFrames / g_obtainedRate : 0.0;
     std::printf("Receive-to-sound: keying record written to the station's socket on 127.0.0.1 -> first tone\n"
-                "sample of its playback handed to the audio device (the record's scaled 1 ms leading space\n"
-                "left out); the station idle before each record\n");
+                "sample of its playback handed to the audio device, the station idle before each record; the\n"
+                "record's scaled 1 ms leading space is left out (the station times it on its millisecond clock,\n"
+                "so a single figure can be off by up to 1 ms either way)\n");
     std::printf("  audio driver         %s, pulling %.0f samples/s\n", driver.c_str(), pullRate);
     std::printf("  device buffer        %d frames at %d Hz = %.1f ms (requested %d)\n", g_obtainedFrames,
                 g_obtainedRate, periodMs, cw::audioDeviceFrames());
