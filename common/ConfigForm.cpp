@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -123,16 +124,60 @@ bool HasPlace(const QWidget* w) {
     return !w->isWindow() || w->testAttribute(Qt::WA_WState_Created) || w->testAttribute(Qt::WA_Moved);
 }
 
-// Puts a window's frame (or a control) at pos. Before its native window exists, Qt takes a
-// window's move as the frame's place. Once it exists but was never mapped, Qt does not know the
-// frame yet and would put the inside there; the native window is then told the frame's place
-// itself, which the window manager honours when it maps the window.
+// Tells a window's native window its frame's place once more just before the window is mapped.
+// Until the window manager has framed a window, Qt does not know the frame: a resize on the way
+// to the first map (the show's own size adjustment included) makes Qt hand the place over as the
+// inside's, and the window would come back lower by its title bar at every start.
+class FramePlaceOnShow : public QObject {
+  public:
+    static void Keep(QWidget* window, const QPoint& place) {
+        // Found by name: the class has no meta-object of its own for a typed look-up.
+        if (auto* keeper = window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
+            static_cast<FramePlaceOnShow*>(keeper)->place_ = place;
+        else
+            new FramePlaceOnShow(window, place);
+    }
+
+  protected:
+    // The widget's show comes before Qt's last geometry update of the native window; the native
+    // window's own show comes after it, right before the map.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show)
+            return false;
+        watched->removeEventFilter(this);
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->windowHandle()) {
+            widget->windowHandle()->installEventFilter(this);
+            return false;
+        }
+        if (auto* native = qobject_cast<QWindow*>(watched))
+            native->setFramePosition(place_);
+        deleteLater();
+        return false;
+    }
+
+  private:
+    static constexpr const char* kName = "cwFramePlaceOnShow";
+
+    FramePlaceOnShow(QWidget* window, const QPoint& place) : QObject(window), place_(place) {
+        setObjectName(kName);
+        if (window->windowHandle())
+            window->windowHandle()->installEventFilter(this);
+        else
+            window->installEventFilter(this);
+    }
+
+    QPoint place_;
+};
+
+// Puts a window's frame (or a control) at pos. A window not yet on the screen has no frame Qt
+// knows of, so the frame's place is also kept for the moment it is mapped.
 void PlaceAt(QWidget* w, const QPoint& pos) {
     if (HasPlace(w) && w->pos() == pos)
         return;
     w->move(pos);
-    if (w->isWindow() && w->testAttribute(Qt::WA_WState_Created) && w->windowHandle())
-        w->windowHandle()->setFramePosition(pos);
+    if (!w->isWindow() || (w->windowHandle() && w->windowHandle()->isVisible()))
+        return;
+    FramePlaceOnShow::Keep(w, pos);
 }
 
 } // namespace

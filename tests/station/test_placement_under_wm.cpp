@@ -184,4 +184,25 @@ TEST_F(PlacementTest, WindowsComeBackWhereTheUserPutThem) {
     }
 }
 
+// A place the window manager chose at an earlier start, stored by that start's close, with the
+// window at its natural size (so nothing but the place is restored): every later start shows
+// the frame there, not the inside.
+TEST_F(PlacementTest, StoredPlaceOfAnUndraggedWindowStaysPut) {
+    const QPoint stored(300, 300);
+    {
+        QFile cfg(folder_.filePath("DALVO.CFG"));
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+        cfg.write("cwpad_POS_LEFT=300\r\ncwpad_POS_TOP=300\r\n");
+    }
+    for (int start = 1; start <= 3 && !HasFailure(); ++start) {
+        const QString main = StartStation();
+        ASSERT_FALSE(main.isEmpty()) << "start " << start;
+        std::optional<QPoint> shown;
+        WaitFor([&] { return (shown = x_->FramePlace(main)) == stored; }, 3000);
+        EXPECT_EQ(shown.value_or(QPoint(-9999, -9999)), stored) << "start " << start;
+        CloseStation(main);
+        EXPECT_EQ(StoredPlace(ReadConfig(folder_.filePath("DALVO.CFG")), "cwpad"), stored) << "start " << start;
+    }
+}
+
 } // namespace
