@@ -11,6 +11,7 @@
 // Audio goes to SDL's default driver; SDL_AUDIODRIVER=dummy (or disk) runs it without a sound
 // card.
 #include "bench/bench_station.h"
+#include "bench/bench_timing.h"
 #include "common/cwconst.h"
 #include "common/morselib.h"
 #include "common/rounding.h"
@@ -35,52 +36,17 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-using SteadyNs = std::int64_t;
-
-SteadyNs NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// The SDL device with the moment of its last write noted.
-class TimedWaveOut final : public cw::WaveOutDevice {
-  public:
-    int open(cw::WaveOutNotices notices) override { return device.open(std::move(notices)); }
-    int prepareHeader(cw::WaveHeader* h) override { return device.prepareHeader(h); }
-    int unprepareHeader(cw::WaveHeader* h) override { return device.unprepareHeader(h); }
-    int write(cw::WaveHeader* h) override {
-        lastWrite = NowNs();
-        return device.write(h);
-    }
-    int breakLoop() override { return device.breakLoop(); }
-    int reset() override { return device.reset(); }
-    int close() override { return device.close(); }
-    bool isOpen() const override { return device.isOpen(); }
-
-    cw::SdlWaveOutDevice device;
-    SteadyNs lastWrite = 0;
-};
-
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(index, v.size() - 1)];
-}
-
-bool WriteSpaceOnlyLibrary(const QString& path) {
-    cw::Morse_Library lib{};
-    cw::SetSpaceRecord(lib[0]);
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) &&
-           f.write(reinterpret_cast<const char*>(&lib), sizeof(lib)) == static_cast<qint64>(sizeof(lib));
-}
+using bench::NowNs;
+using bench::Percentile;
+using bench::SteadyNs;
+using bench::TimedWaveOut;
+using bench::WriteSpaceOnlyLibrary;
 
 // The error of an element start against its plan, in ms: the write's moment against the planned
 // millisecond (the clock's milliseconds are the steady clock's, cut to 32 bits).

@@ -23,6 +23,8 @@
 // Audio goes to SDL's default driver; SDL_AUDIODRIVER=dummy runs it without a sound card.
 // DALVO_AUDIO_FRAMES sets the device buffer, as for the station.
 #include "bench/bench_station.h"
+#include "bench/audio_tap.h"
+#include "bench/bench_timing.h"
 #include "common/cwconst.h"
 #include "common/morselib.h"
 #include "common/records.h"
@@ -36,7 +38,6 @@
 #include "station/udpconn.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -65,12 +66,11 @@
 
 namespace {
 
-using SteadyNs = std::int64_t;
-
-SteadyNs NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+using bench::NowNs;
+using bench::Percentile;
+using bench::SteadyNs;
+using bench::TimedWaveOut;
+using bench::WriteSpaceOnlyLibrary;
 
 // --- Observing the audio callback -------------------------------------------------------------
 
@@ -87,10 +87,6 @@ struct PlayedMark {
     SteadyNs startNs = 0;          // handedNs plus the sample's place in that callback's buffer
 };
 
-SDL_AudioCallback g_stationCallback = nullptr;
-void* g_stationUserdata = nullptr;
-int g_obtainedFrames = 0;
-int g_obtainedRate = 0;
 
 // Audio thread only, except where atomic.
 std::array<PlayedMark, kMaxMarks> g_marks;
@@ -103,12 +99,9 @@ std::atomic<SteadyNs> g_firstCallbackNs{0};
 std::atomic<SteadyNs> g_lastCallbackNs{0};
 std::atomic<std::uint64_t> g_samplesAtLastCallback{0};
 
-void SDLCALL ObservingCallback(void*, Uint8* stream, int len) {
-    g_stationCallback(g_stationUserdata, stream, len);
+void ObserveSamples(const std::int16_t* samples, int count) {
     const SteadyNs handed = NowNs();
-    const auto* samples = reinterpret_cast<const std::int16_t*>(stream);
-    const int count = len / static_cast<int>(sizeof(std::int16_t));
-    const double rate = g_obtainedRate > 0 ? g_obtainedRate : cw::SAMPLE_RATE;
+    const double rate = audio_tap::ObtainedRate() > 0 ? audio_tap::ObtainedRate() : cw::SAMPLE_RATE;
     for (int i = 0; i < count; ++i) {
         const std::uint64_t index = g_streamSamples + static_cast<std::uint64_t>(i);
         if (samples[i] != 0) {
@@ -136,49 +129,6 @@ void SDLCALL ObservingCallback(void*, Uint8* stream, int len) {
     g_samplesAtLastCallback.store(g_streamSamples);
 }
 
-} // namespace
-
-// Takes the place of SDL's own function for the station code linked into this program.
-extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture, const SDL_AudioSpec* desired,
-                                                 SDL_AudioSpec* obtained, int allowed_changes) {
-    using OpenFn = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
-    static const auto real = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "SDL_OpenAudioDevice"));
-    SDL_AudioSpec wrapped = *desired;
-    g_stationCallback = desired->callback;
-    g_stationUserdata = desired->userdata;
-    wrapped.callback = ObservingCallback;
-    wrapped.userdata = nullptr;
-    SDL_AudioSpec have{};
-    const SDL_AudioDeviceID id = real(device, iscapture, &wrapped, &have, allowed_changes);
-    g_obtainedFrames = have.samples;
-    g_obtainedRate = have.freq;
-    if (obtained)
-        *obtained = have;
-    return id;
-}
-
-namespace {
-
-// The SDL device with the moments of its writes noted: they split the latency into the station's
-// share and the device buffer's, and show the spaces as the station timed them.
-class TimedWaveOut final : public cw::WaveOutDevice {
-  public:
-    int open(cw::WaveOutNotices notices) override { return device.open(std::move(notices)); }
-    int prepareHeader(cw::WaveHeader* h) override { return device.prepareHeader(h); }
-    int unprepareHeader(cw::WaveHeader* h) override { return device.unprepareHeader(h); }
-    int write(cw::WaveHeader* h) override {
-        writes.push_back(NowNs());
-        return device.write(h);
-    }
-    int breakLoop() override { return device.breakLoop(); }
-    int reset() override { return device.reset(); }
-    int close() override { return device.close(); }
-    bool isOpen() const override { return device.isOpen(); }
-
-    cw::SdlWaveOutDevice device;
-    std::vector<SteadyNs> writes;
-};
-
 constexpr std::array<int, 3> kSpeeds{70, 100, 150};
 constexpr std::int32_t kLeadingSpaceMs = -1;
 constexpr double kLatencyTargetMs = 5.0;
@@ -195,20 +145,6 @@ Options ParseOptions(int argc, char** argv) {
             o.records = std::clamp(std::atoi(argv[i + 1]), 1, 10000);
     }
     return o;
-}
-
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(index, v.size() - 1)];
-}
-
-bool WriteSpaceOnlyLibrary(const QString& path) {
-    cw::Morse_Library lib{};
-    cw::SetSpaceRecord(lib[0]);
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) &&
-           f.write(reinterpret_cast<const char*>(&lib), sizeof(lib)) == static_cast<qint64>(sizeof(lib));
 }
 
 // A hand-keyed character: the 1 ms leading space, then one to five marks of a dit or three with
@@ -294,6 +230,7 @@ const char* Verdict(bool met) {
 } // namespace
 
 int main(int argc, char** argv) {
+    audio_tap::SetObserver(ObserveSamples);
     const Options options = ParseOptions(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -333,7 +270,7 @@ int main(int argc, char** argv) {
     }
     const std::uint16_t stationPort = conn.Link().LocalPort();
 
-    const double rate = g_obtainedRate > 0 ? g_obtainedRate : cw::SAMPLE_RATE;
+    const double rate = audio_tap::ObtainedRate() > 0 ? audio_tap::ObtainedRate() : cw::SAMPLE_RATE;
     std::mt19937 random(8);
     std::vector<double> latenciesMs;
     std::vector<double> toWriteMs;  // the station's share: sent -> first write to the wave device
@@ -411,14 +348,14 @@ int main(int argc, char** argv) {
     pad.Loop.Finish();
     QApplication::processEvents();
 
-    const double periodMs = g_obtainedRate ? 1000.0 * g_obtainedFrames / g_obtainedRate : 0.0;
+    const double periodMs = audio_tap::ObtainedRate() ? 1000.0 * audio_tap::ObtainedFrames() / audio_tap::ObtainedRate() : 0.0;
     std::printf("Receive-to-sound: keying record written to the station's socket on 127.0.0.1 -> first tone\n"
                 "sample of its playback handed to the audio device, the station idle before each record; the\n"
                 "record's scaled 1 ms leading space is left out (the station times it on its millisecond clock,\n"
                 "so a single figure can be off by up to 1 ms either way)\n");
     std::printf("  audio driver         %s, pulling %.0f samples/s\n", driver.c_str(), pullRate);
-    std::printf("  device buffer        %d frames at %d Hz = %.1f ms (requested %d)\n", g_obtainedFrames,
-                g_obtainedRate, periodMs, cw::audioDeviceFrames());
+    std::printf("  device buffer        %d frames at %d Hz = %.1f ms (requested %d)\n", audio_tap::ObtainedFrames(),
+                audio_tap::ObtainedRate(), periodMs, cw::audioDeviceFrames());
     std::printf("  records              %zu measured, %d missed, %d played with a wrong number of marks\n",
                 latenciesMs.size(), missed, misplayed);
     if (latenciesMs.empty())

@@ -13,6 +13,8 @@
 // Audio goes to SDL's default driver; SDL_AUDIODRIVER=dummy (or disk) runs it without a sound
 // card. DALVO_AUDIO_FRAMES sets the device buffer, as for the station.
 #include "bench/bench_station.h"
+#include "bench/audio_tap.h"
+#include "bench/bench_timing.h"
 #include "common/cwconst.h"
 #include "common/morselib.h"
 #include "platform/clock.h"
@@ -25,7 +27,6 @@
 #include "station/cwpad.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -45,27 +46,18 @@
 
 namespace {
 
-using SteadyNs = std::int64_t;
-
-SteadyNs NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+using bench::NowNs;
+using bench::Percentile;
+using bench::SteadyNs;
+using bench::WriteSpaceOnlyLibrary;
 
 // --- Observing the audio callback -------------------------------------------------------------
 
-SDL_AudioCallback g_stationCallback = nullptr;
-void* g_stationUserdata = nullptr;
-int g_obtainedFrames = 0;
-int g_obtainedRate = 0;
 std::atomic<SteadyNs> g_keyDownSeen{0};   // the pass that saw the key go down; 0 = none pending
 std::atomic<SteadyNs> g_firstSample{0};   // the callback that handed the tone's first sample
 
-void SDLCALL ObservingCallback(void*, Uint8* stream, int len) {
-    g_stationCallback(g_stationUserdata, stream, len);
+void ObserveSamples(const std::int16_t* samples, int count) {
     if (g_keyDownSeen.load() == 0 || g_firstSample.load() != 0) return;
-    const auto* samples = reinterpret_cast<const std::int16_t*>(stream);
-    const int count = len / static_cast<int>(sizeof(std::int16_t));
     for (int i = 0; i < count; ++i) {
         if (samples[i] != 0) {
             g_firstSample.store(NowNs());
@@ -73,28 +65,6 @@ void SDLCALL ObservingCallback(void*, Uint8* stream, int len) {
         }
     }
 }
-
-}  // namespace
-
-// Takes the place of SDL's own function for the station code linked into this program.
-extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture, const SDL_AudioSpec* desired,
-                                                 SDL_AudioSpec* obtained, int allowed_changes) {
-    using OpenFn = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
-    static const auto real = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "SDL_OpenAudioDevice"));
-    SDL_AudioSpec wrapped = *desired;
-    g_stationCallback = desired->callback;
-    g_stationUserdata = desired->userdata;
-    wrapped.callback = ObservingCallback;
-    wrapped.userdata = nullptr;
-    SDL_AudioSpec have{};
-    const SDL_AudioDeviceID id = real(device, iscapture, &wrapped, &have, allowed_changes);
-    g_obtainedFrames = have.samples;
-    g_obtainedRate = have.freq;
-    if (obtained) *obtained = have;
-    return id;
-}
-
-namespace {
 
 // The keyboard key as the bench presses it; notes when a pass first sees it down.
 class BenchKey final : public cw::KeyState {
@@ -135,12 +105,6 @@ Options ParseOptions(int argc, char** argv) {
     return o;
 }
 
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(index, v.size() - 1)];
-}
-
 double CpuSeconds(int who) {
     rusage u{};
     getrusage(who, &u);
@@ -154,17 +118,10 @@ void PassesFor(cw::Tcwpad& pad, double ms) {
     while (NowNs() < end) pad.Loop.Pass();
 }
 
-bool WriteSpaceOnlyLibrary(const QString& path) {
-    cw::Morse_Library lib{};
-    cw::SetSpaceRecord(lib[0]);
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) &&
-           f.write(reinterpret_cast<const char*>(&lib), sizeof(lib)) == static_cast<qint64>(sizeof(lib));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    audio_tap::SetObserver(ObserveSamples);
     const Options options = ParseOptions(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -230,8 +187,8 @@ int main(int argc, char** argv) {
     std::printf("Sidetone latency: key-down seen by a keying-loop pass -> first tone sample handed to the "
                 "audio device\n");
     std::printf("  audio driver         %s\n", driver.c_str());
-    std::printf("  device buffer        %d frames at %d Hz = %.1f ms (requested %d)\n", g_obtainedFrames,
-                g_obtainedRate, g_obtainedRate ? 1000.0 * g_obtainedFrames / g_obtainedRate : 0.0,
+    std::printf("  device buffer        %d frames at %d Hz = %.1f ms (requested %d)\n", audio_tap::ObtainedFrames(),
+                audio_tap::ObtainedRate(), audio_tap::ObtainedRate() ? 1000.0 * audio_tap::ObtainedFrames() / audio_tap::ObtainedRate() : 0.0,
                 cw::audioDeviceFrames());
     if (latenciesMs.empty()) {
         std::printf("  no key-down reached the device (%d missed)\n", missed);

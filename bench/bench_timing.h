@@ -1,0 +1,61 @@
+// What the station benchmarks share for timing: the steady clock in nanoseconds, percentiles, a
+// library that holds only the space record (the benchmarks key no characters), and the SDL wave
+// device with the moments of its writes noted.
+#pragma once
+
+#include "common/morselib.h"
+#include "platform/sdl_wave_out.h"
+
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace bench {
+
+using SteadyNs = std::int64_t;
+
+inline SteadyNs NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+inline double Percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(index, v.size() - 1)];
+}
+
+inline bool WriteSpaceOnlyLibrary(const QString& path) {
+    cw::Morse_Library lib{};
+    cw::SetSpaceRecord(lib[0]);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) &&
+           f.write(reinterpret_cast<const char*>(&lib), sizeof(lib)) == static_cast<qint64>(sizeof(lib));
+}
+
+// The SDL device with the moment of every write noted (window thread only).
+class TimedWaveOut final : public cw::WaveOutDevice {
+  public:
+    int open(cw::WaveOutNotices notices) override { return device.open(std::move(notices)); }
+    int prepareHeader(cw::WaveHeader* h) override { return device.prepareHeader(h); }
+    int unprepareHeader(cw::WaveHeader* h) override { return device.unprepareHeader(h); }
+    int write(cw::WaveHeader* h) override {
+        lastWrite = NowNs();
+        writes.push_back(lastWrite);
+        return device.write(h);
+    }
+    int breakLoop() override { return device.breakLoop(); }
+    int reset() override { return device.reset(); }
+    int close() override { return device.close(); }
+    bool isOpen() const override { return device.isOpen(); }
+
+    cw::SdlWaveOutDevice device;
+    std::vector<SteadyNs> writes;
+    SteadyNs lastWrite = 0;
+};
+
+} // namespace bench
