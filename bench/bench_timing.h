@@ -40,6 +40,7 @@ inline bool WriteSpaceOnlyLibrary(const QString& path) {
 // The SDL device with the moment of every write noted (window thread only).
 class TimedWaveOut final : public cw::WaveOutDevice {
   public:
+    explicit TimedWaveOut(cw::Clock& clock) : device(clock) {}
     int open(cw::WaveOutNotices notices) override { return device.open(std::move(notices)); }
     int prepareHeader(cw::WaveHeader* h) override { return device.prepareHeader(h); }
     int unprepareHeader(cw::WaveHeader* h) override { return device.unprepareHeader(h); }

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     }
 
     cw::SteadyClock clock;
-    TimedWaveOut wave;
+    TimedWaveOut wave(clock);
     BenchStation station(clock, wave, folder.path());
     if (!station.Start())
         return 1;

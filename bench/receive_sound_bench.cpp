@@ -5,8 +5,9 @@
 // the previous playback over and its sound finished) the peer sends one keying record (code 3)
 // with a known list of marks and spaces, as a hand-keyed character. Two things are measured:
 //
-// 1. Receive-to-sound: from the moment just before the datagram is written to the moment the
-//    SDL audio callback hands the first tone sample of its playback to the audio device. Every
+// 1. Receive-to-sound: from the moment just before the datagram is written to the first tone
+//    sample of its playback in the device's output: the moment the SDL audio callback hands its
+//    buffer to the audio device plus the sample's place in that buffer. Every
 //    record starts with a 1 ms leading space (the shortest the playback sounds at all); its
 //    scaled length is left out of the figure. The station times that space on its millisecond
 //    clock, so one figure may be off by up to 1 ms either way.
@@ -83,8 +84,7 @@ constexpr std::size_t kMaxMarks = 1 << 16;
 struct PlayedMark {
     std::uint64_t firstSample = 0; // index in the stream of its first non-silent sample
     std::uint64_t endSample = 0;   // one past its last non-silent sample
-    SteadyNs handedNs = 0;         // when the callback handed its first sample to the device
-    SteadyNs startNs = 0;          // handedNs plus the sample's place in that callback's buffer
+    SteadyNs startNs = 0; // when the callback handed it to the device plus its place in the buffer
 };
 
 
@@ -108,7 +108,6 @@ void ObserveSamples(const std::int16_t* samples, int count) {
             if (!g_inTone) {
                 g_inTone = true;
                 g_open.firstSample = index;
-                g_open.handedNs = handed;
                 g_open.startNs = handed + static_cast<SteadyNs>(1e9 * i / rate);
             }
             g_open.endSample = index + 1;
@@ -249,7 +248,7 @@ int main(int argc, char** argv) {
     }
 
     cw::SteadyClock clock;
-    TimedWaveOut wave;
+    TimedWaveOut wave(clock);
     BenchStation station(clock, wave, folder.path());
     if (!station.Start())
         return 1;
@@ -274,7 +273,7 @@ int main(int argc, char** argv) {
     std::mt19937 random(8);
     std::vector<double> latenciesMs;
     std::vector<double> toWriteMs;  // the station's share: sent -> first write to the wave device
-    std::vector<double> toHandedMs; // the device's share: that write -> first sample handed over
+    std::vector<double> toHandedMs; // the device's share: that write -> first sample in the output
     Deviations marks;
     Deviations spaces;          // from the stream's sample positions
     Deviations spacesByCallback; // from the callbacks' clock: see below
@@ -314,9 +313,9 @@ int main(int argc, char** argv) {
         const auto scaled = [speed](std::int32_t entry) {
             return static_cast<double>(cw::Round(static_cast<long double>(std::abs(entry)) * speed / 100));
         };
-        latenciesMs.push_back(static_cast<double>(g_marks[before].handedNs - sent) / 1e6 - scaled(list[0]));
+        latenciesMs.push_back(static_cast<double>(g_marks[before].startNs - sent) / 1e6 - scaled(list[0]));
         toWriteMs.push_back(static_cast<double>(wave.writes.front() - sent) / 1e6 - scaled(list[0]));
-        toHandedMs.push_back(static_cast<double>(g_marks[before].handedNs - wave.writes.front()) / 1e6);
+        toHandedMs.push_back(static_cast<double>(g_marks[before].startNs - wave.writes.front()) / 1e6);
         for (std::size_t m = 0; m < expectedMarks; ++m) {
             const PlayedMark& played = g_marks[before + m];
             // The shaped tone's first sample is silent, so a mark reads one sample (0.09 ms) short.
@@ -350,9 +349,9 @@ int main(int argc, char** argv) {
 
     const double periodMs = audio_tap::ObtainedRate() ? 1000.0 * audio_tap::ObtainedFrames() / audio_tap::ObtainedRate() : 0.0;
     std::printf("Receive-to-sound: keying record written to the station's socket on 127.0.0.1 -> first tone\n"
-                "sample of its playback handed to the audio device, the station idle before each record; the\n"
-                "record's scaled 1 ms leading space is left out (the station times it on its millisecond clock,\n"
-                "so a single figure can be off by up to 1 ms either way)\n");
+                "sample of its playback in the device's output (its buffer handed over plus its place in it),\n"
+                "the station idle before each record; the record's scaled 1 ms leading space is left out (the\n"
+                "station times it on its millisecond clock, so a single figure can be off by up to 1 ms either way)\n");
     std::printf("  audio driver         %s, pulling %.0f samples/s\n", driver.c_str(), pullRate);
     std::printf("  device buffer        %d frames at %d Hz = %.1f ms (requested %d)\n", audio_tap::ObtainedFrames(),
                 audio_tap::ObtainedRate(), periodMs, cw::audioDeviceFrames());
@@ -368,7 +367,7 @@ int main(int argc, char** argv) {
                 *std::max_element(latenciesMs.begin(), latenciesMs.end()));
     std::printf("  of which the station (sent -> tone written to the wave device): median %.2f, p99 %.2f ms\n",
                 Percentile(toWriteMs, 0.5), Percentile(toWriteMs, 0.99));
-    std::printf("  and the device buffer (written -> first sample handed over):    median %.2f, p99 %.2f ms\n",
+    std::printf("  and the device (written -> first sample in the output):         median %.2f, p99 %.2f ms\n",
                 Percentile(toHandedMs, 0.5), Percentile(toHandedMs, 0.99));
 
     // With a driver that pulls in step with the sample rate the stream's positions are the played
@@ -392,10 +391,10 @@ int main(int argc, char** argv) {
     std::printf("  written: the spaces between the station's writes of the marks to the wave device\n");
     const bool timingMet = marks.MaxAbs() <= kTimingTargetMs && playedSpaces.MaxAbs() <= kTimingTargetMs;
     std::printf("  all within %.0f ms     %s\n", kTimingTargetMs, Verdict(timingMet));
-    std::printf("A tone starts at the first device buffer after its write, so the first-sample time and every\n"
-                "space carry up to one device buffer (%.1f ms) of granularity; DALVO_AUDIO_FRAMES makes it finer.\n"
-                "The written spaces are the station's own timing: it holds each mark until the clock has passed\n"
-                "its end, sleeping 2 ms at a time, and times the space from there.\n",
+    std::printf("Every write sounds one device buffer (%.1f ms) after it was made, to the sample, so the device's\n"
+                "share is that period; DALVO_AUDIO_FRAMES changes it. The written spaces are the station's own\n"
+                "timing: it holds each mark until the millisecond clock has passed its end and times the space\n"
+                "from there, so a space follows its mark up to 1 ms late.\n",
                 periodMs);
     return 0;
 }

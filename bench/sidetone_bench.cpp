@@ -2,8 +2,8 @@
 //
 // 1. Latency: the real pad window keys the real SDL wave device through the keyboard key many
 //    times. For each key-down it measures the time from the keying-loop pass that sees the key
-//    go down to the moment the SDL audio callback hands the first sample of that tone to the
-//    audio device. The callback is observed by wrapping SDL_OpenAudioDevice in this program
+//    go down to the first sample of that tone in the device's output: the moment the SDL audio
+//    callback hands its buffer to the audio device plus the sample's place in that buffer. The callback is observed by wrapping SDL_OpenAudioDevice in this program
 //    (the station's own code is unchanged): the wrapper installs a callback that runs the
 //    station's callback, then looks for the tone in what it produced.
 // 2. Idle CPU: the keying loop runs its passes for a while with no key and no playback; the CPU
@@ -54,13 +54,15 @@ using bench::WriteSpaceOnlyLibrary;
 // --- Observing the audio callback -------------------------------------------------------------
 
 std::atomic<SteadyNs> g_keyDownSeen{0};   // the pass that saw the key go down; 0 = none pending
-std::atomic<SteadyNs> g_firstSample{0};   // the callback that handed the tone's first sample
+std::atomic<SteadyNs> g_firstSample{0};   // the tone's first sample in the output; 0 = not yet
 
 void ObserveSamples(const std::int16_t* samples, int count) {
+    const SteadyNs handed = NowNs();
     if (g_keyDownSeen.load() == 0 || g_firstSample.load() != 0) return;
+    const double rate = audio_tap::ObtainedRate() > 0 ? audio_tap::ObtainedRate() : cw::kWaveSampleRate;
     for (int i = 0; i < count; ++i) {
         if (samples[i] != 0) {
-            g_firstSample.store(NowNs());
+            g_firstSample.store(handed + static_cast<SteadyNs>(1e9 * i / rate));
             return;
         }
     }
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
     }
 
     cw::SteadyClock clock;
-    cw::SdlWaveOutDevice wave;
+    cw::SdlWaveOutDevice wave(clock);
     BenchKey key;
     BenchStation station(clock, wave, folder.path(), &key);
     if (!station.Start())
@@ -184,8 +186,8 @@ int main(int argc, char** argv) {
     pad.Loop.Finish();
     QApplication::processEvents();
 
-    std::printf("Sidetone latency: key-down seen by a keying-loop pass -> first tone sample handed to the "
-                "audio device\n");
+    std::printf("Sidetone latency: key-down seen by a keying-loop pass -> first tone sample in the device's "
+                "output (its buffer handed over plus its place in it)\n");
     std::printf("  audio driver         %s\n", driver.c_str());
     std::printf("  device buffer        %d frames at %d Hz = %.1f ms (requested %d)\n", audio_tap::ObtainedFrames(),
                 audio_tap::ObtainedRate(), audio_tap::ObtainedRate() ? 1000.0 * audio_tap::ObtainedFrames() / audio_tap::ObtainedRate() : 0.0,

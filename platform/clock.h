@@ -1,5 +1,6 @@
 // The millisecond clock and the sleep of the keying loop, behind one interface so that tests can
-// step time instead of waiting. Window thread (SteadyClock::now may be called from any thread).
+// step time instead of waiting. Window thread (SteadyClock::now and nowNs may be called from any
+// thread).
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,17 @@ class Clock {
     // Only differences between two readings mean anything.
     virtual std::uint32_t now() = 0;
 
+    // Nanoseconds of the same monotonic clock, for timing finer than a millisecond (the wave
+    // device places its writes against its audio callbacks by it). Only differences mean anything.
+    virtual std::int64_t nowNs() = 0;
+
     // Suspends the calling thread for ms milliseconds (the keying loop's pause between passes).
     virtual void sleep(unsigned ms) = 0;
+
+    // Suspends the calling thread until now() reads `reading`; returns at once when that reading is
+    // not ahead of the clock. Waits that end on a reading use it, so they do not overshoot by the
+    // part of a millisecond that had passed when they began. This version sleeps the difference.
+    virtual void sleepUntil(std::uint32_t reading);
 };
 
 // Milliseconds from one reading to another, right across the counter's wraps (at 2^31 read as a
@@ -29,7 +39,9 @@ inline std::int32_t ClockElapsed(std::uint32_t from, std::uint32_t to) {
 class SteadyClock final : public Clock {
   public:
     std::uint32_t now() override;
+    std::int64_t nowNs() override;
     void sleep(unsigned ms) override;
+    void sleepUntil(std::uint32_t reading) override; // wakes at the millisecond's very start
 };
 
 } // namespace cw

@@ -42,7 +42,7 @@ int audioDeviceFrames() {
     return kDefaultAudioFrames;
 }
 
-SdlWaveOutDevice::SdlWaveOutDevice() = default;
+SdlWaveOutDevice::SdlWaveOutDevice(Clock& clock) : clock_(clock) {}
 
 SdlWaveOutDevice::~SdlWaveOutDevice() {
     // The owner may already have freed its headers, so they are left alone here.
@@ -68,6 +68,7 @@ int SdlWaveOutDevice::open(WaveOutNotices notices) {
     want.samples = static_cast<Uint16>(audioDeviceFrames());
     want.callback = &SdlWaveOutDevice::audioCallback;
     want.userdata = this;
+    calledBefore_ = false;
     SDL_AudioSpec have{};
     // No allowed changes: SDL converts to whatever the hardware takes, the callback always sees
     // 16-bit mono at 11025 Hz.
@@ -120,7 +121,13 @@ int SdlWaveOutDevice::write(WaveHeader* header) {
     const bool looped = (header->dwFlags.load() & kLoopFlags) == kLoopFlags;
     slot.passes = looped ? std::max<std::uint32_t>(header->dwLoops, 1) : 1;
     markQueued(*header);
+    // Stamped and published while no callback runs: the callback that first sees the buffer is
+    // the first that began after its stamp, which is what its start in that callback's output
+    // relies on. The callback holds the lock only while it fills its buffer.
+    SDL_LockAudioDevice(device_);
+    slot.writtenNs = clock_.nowNs();
     written_.store(index + 1, std::memory_order_release);
+    SDL_UnlockAudioDevice(device_);
     if (!deliveryTimer_->isActive())
         deliveryTimer_->start();
     return MMSYSERR_NOERROR;
@@ -203,14 +210,35 @@ void SDLCALL SdlWaveOutDevice::audioCallback(void* self, Uint8* stream, int len)
                                                static_cast<std::size_t>(len) / sizeof(std::int16_t));
 }
 
-// Audio thread: no locks, no allocation, no Qt.
+// Audio thread. The frame of this callback's output where a buffer written at writtenNs starts:
+// as far in as the write came after the previous callback began, so that it sounds one callback
+// period after it was made. A write from before that (it waited behind another buffer) starts at
+// once; one from after a callback that came late is held to the last frame.
+std::size_t SdlWaveOutDevice::startFrame(std::int64_t writtenNs, std::size_t frames) const {
+    constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+    if (!calledBefore_ || writtenNs <= previousCallbackNs_)
+        return 0;
+    const std::int64_t sincePrevious = std::min(writtenNs - previousCallbackNs_, kNsPerSecond);
+    const auto frame =
+        static_cast<std::size_t>((sincePrevious * kWaveSampleRate + kNsPerSecond / 2) / kNsPerSecond);
+    return std::min(frame, frames - 1);
+}
+
+// Audio thread: no allocation, no Qt, no lock of its own (SDL holds the device lock around it).
 void SdlWaveOutDevice::fill(std::int16_t* out, std::size_t frames) {
+    const std::int64_t callbackNs = clock_.nowNs();
     std::size_t done = 0;
     std::uint64_t current = finished_.load(std::memory_order_relaxed);
     while (done < frames && current != written_.load(std::memory_order_acquire)) {
         Slot& slot = slots_[current % kQueueSlots];
         const std::size_t length = slot.samples.size();
         bool finished = length == 0;
+        if (!finished && position_ == 0 && passesPlayed_ == 0) {
+            // The buffer's first sample: silence up to its moment.
+            const std::size_t start = std::max(done, startFrame(slot.writtenNs, frames));
+            std::fill(out + done, out + start, std::int16_t{0});
+            done = start;
+        }
         if (!finished) {
             const std::size_t take = std::min(frames - done, length - position_);
             std::memcpy(out + done, slot.samples.data() + position_, take * sizeof(std::int16_t));
@@ -231,6 +259,8 @@ void SdlWaveOutDevice::fill(std::int16_t* out, std::size_t frames) {
         }
     }
     std::fill(out + done, out + frames, std::int16_t{0});
+    previousCallbackNs_ = callbackNs;
+    calledBefore_ = true;
 }
 
 } // namespace cw

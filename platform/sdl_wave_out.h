@@ -2,15 +2,23 @@
 //
 // Hand-off: write() copies the samples into a slot of a fixed ring and publishes it with an atomic
 // index; the SDL audio callback plays the slots in order, sets WHDR_DONE / clears WHDR_INQUEUE in the
-// header itself and publishes how far it got. It never blocks, allocates or calls Qt, and writes
-// silence when nothing is queued. breakLoop() is a single atomic store the callback reads at the
-// end of each pass. reset() and close() take SDL's device lock for a moment (the callback is not
-// running while it is held), so that both act at once. A QTimer on the window thread, running only
-// while buffers are queued, turns finished slots into done notices.
+// header itself and publishes how far it got. It never allocates or calls Qt, and writes silence
+// when nothing is queued. breakLoop() is a single atomic store the callback reads at the end of
+// each pass. reset() and close() take SDL's device lock for a moment (the callback is not running
+// while it is held), so that both act at once. A QTimer on the window thread, running only while
+// buffers are queued, turns finished slots into done notices.
+//
+// Timing: every write sounds one callback period after it was made, to the sample. write() stamps
+// the buffer with the clock and publishes it under the device lock (a moment's hold, so the first
+// callback to see it is the first one after its stamp); that callback starts it as far into its
+// output as the write came after the callback before. A buffer queued behind one still playing
+// follows it without a gap. So the silence between two writes sounds as long as it was, instead of
+// being rounded to whole device buffers.
 //
 // Threads: window thread only (see wave_out.h), except the private callback.
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/wave_out.h"
 
 #include <SDL.h>
@@ -35,7 +43,8 @@ int audioDeviceFrames();
 
 class SdlWaveOutDevice final : public WaveOutDevice {
   public:
-    SdlWaveOutDevice();
+    // The clock stamps the writes and the callbacks; its nowNs() is read on SDL's audio thread too.
+    explicit SdlWaveOutDevice(Clock& clock);
     ~SdlWaveOutDevice() override; // closes the device when open (no notices are delivered then)
     SdlWaveOutDevice(const SdlWaveOutDevice&) = delete;
     SdlWaveOutDevice& operator=(const SdlWaveOutDevice&) = delete;
@@ -57,15 +66,18 @@ class SdlWaveOutDevice final : public WaveOutDevice {
         WaveHeader* header = nullptr;
         std::vector<std::int16_t> samples;
         std::uint32_t passes = 1;
+        std::int64_t writtenNs = 0; // the clock's nowNs() when it was written
     };
 
     static void SDLCALL audioCallback(void* self, Uint8* stream, int len);
     void fill(std::int16_t* out, std::size_t frames);
+    std::size_t startFrame(std::int64_t writtenNs, std::size_t frames) const;
     bool isQueued(const WaveHeader* header) const;
     void dropQueued();
     void deliverFinished();
     void scheduleDelivery();
 
+    Clock& clock_;
     SDL_AudioDeviceID device_ = 0;
     bool sdlAudioStarted_ = false;
     WaveOutNotices notices_;
@@ -82,6 +94,10 @@ class SdlWaveOutDevice final : public WaveOutDevice {
     // Callback-only play position inside slot finished_.
     std::size_t position_ = 0;
     std::uint32_t passesPlayed_ = 0;
+    // Callback-only (set by open() before the audio thread runs): when the previous callback began,
+    // if there was one since the device opened.
+    std::int64_t previousCallbackNs_ = 0;
+    bool calledBefore_ = false;
 };
 
 } // namespace cw

@@ -27,7 +27,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName("Dalvo");
 
     cw::SteadyClock clock;
-    cw::SdlWaveOutDevice wave;
+    cw::SdlWaveOutDevice wave(clock);
     cw::SdlJoystick joystick;
     cw::QtSerialLines serial;
     cw::DesktopShellOpener shell;

@@ -29,8 +29,9 @@ namespace {
 // Every mark and space of a received list lasts at most this long before scaling: a record
 // from outside must not hold the keying loop for minutes.
 constexpr std::int32_t LONGEST_ENTRY_MS = 1000;
-constexpr unsigned MARK_WAIT_SLEEP_MS = 2;
-constexpr unsigned SPACE_WAIT_SLEEP_MS = 1;
+// Longest sleep of a wait between two looks at the window messages.
+constexpr unsigned MARK_WAIT_STEP_MS = 2;
+constexpr unsigned SPACE_WAIT_STEP_MS = 1;
 constexpr unsigned BETWEEN_RECORDS_MS = 5;
 constexpr unsigned BETWEEN_DRAINED_RECORDS_MS = 1;
 
@@ -43,6 +44,15 @@ std::string RecordText(const TCwData& r) {
 void MakeReceiveTone(Tcwpad& pad) {
     MakeTone(pad.Pcm.Tone, static_cast<std::uint16_t>(pad.SettingsForm->tbRxTone->value()),
              pad.TransmitVolume());
+}
+
+// The reading a wait's next sleep ends at: a step on from now, or the reading that ends the wait
+// when that comes first. Sleeping to a reading wakes at the start of that millisecond, so a wait
+// ends as soon as the clock reads its end, not up to a step (and the part of a millisecond it
+// began in) later.
+std::uint32_t NextWakeReading(std::uint32_t now, std::uint32_t waitEnds, unsigned step) {
+    const std::uint32_t stepped = now + step;
+    return ClockElapsed(stepped, waitEnds) < 0 ? waitEnds : stepped;
 }
 
 } // namespace
@@ -154,7 +164,7 @@ void Tcwpad::SoundSignal(TCwData& R) {
                 if (audio)
                     Pcm.WriteShapedElement(d);
                 while (ClockElapsed(clock.now(), end) >= 0 && playing()) {
-                    clock.sleep(MARK_WAIT_SLEEP_MS);
+                    clock.sleepUntil(NextWakeReading(clock.now(), end + 1, MARK_WAIT_STEP_MS));
                     QCoreApplication::processEvents();
                 }
                 if (light)
@@ -162,7 +172,7 @@ void Tcwpad::SoundSignal(TCwData& R) {
                 SetRTSIdle();
             } else {
                 while (ClockElapsed(clock.now(), end) > 0 && playing()) {
-                    clock.sleep(SPACE_WAIT_SLEEP_MS);
+                    clock.sleepUntil(NextWakeReading(clock.now(), end, SPACE_WAIT_STEP_MS));
                     QCoreApplication::processEvents();
                 }
             }

@@ -1,6 +1,9 @@
 // The SDL wave device against SDL's disk driver: what is written is read back from the file the
-// driver plays into.
+// driver plays into. The device stamps its writes and callbacks with the real clock, or, where
+// the test is about timing, with a clock that keeps the disk driver's buffers in perfect time.
 #include "platform/sdl_wave_out.h"
+
+#include "platform/clock.h"
 
 #include "qt_app.h"
 
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -46,7 +50,40 @@ struct Buffer {
     }
 };
 
-class SdlWaveOutTest : public ::testing::Test {
+// The clock of a sound card that keeps perfect time: each audio callback begins exactly one device
+// buffer after the one before, and a write on the window thread is made `phaseNs` after the last
+// callback began. The device reads it for a write while holding its device lock, so no callback
+// begins between that reading and the write. nowNs() may be called from any thread.
+class StreamClock final : public Clock {
+  public:
+    std::uint32_t now() override {
+        return static_cast<std::uint32_t>(callbackTime(callbacks_.load()) / 1'000'000);
+    }
+    std::int64_t nowNs() override {
+        if (std::this_thread::get_id() != windowThread_)
+            return callbackTime(++callbacks_); // a callback begins
+        writeTimes.push_back(callbackTime(callbacks_.load()) + phaseNs);
+        return writeTimes.back();
+    }
+    void sleep(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+    static std::int64_t periodNs() { return callbackTime(1); }
+    std::int64_t callbacks() const { return callbacks_.load(); }
+
+    std::int64_t phaseNs = 0;             // window thread
+    std::vector<std::int64_t> writeTimes; // window thread: what each write was stamped with
+
+  private:
+    static std::int64_t callbackTime(std::int64_t callback) {
+        return callback * audioDeviceFrames() * 1'000'000'000 / kWaveSampleRate;
+    }
+
+    const std::thread::id windowThread_ = std::this_thread::get_id();
+    std::atomic<std::int64_t> callbacks_{0};
+};
+
+template <class DeviceClock>
+class SdlWaveOutFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         TestApp<QCoreApplication>();
@@ -94,12 +131,16 @@ class SdlWaveOutTest : public ::testing::Test {
     }
 
     QTemporaryDir dir;
-    SdlWaveOutDevice device;
+    DeviceClock clock;
+    SdlWaveOutDevice device{clock};
     WaveOutNotices notices;
     std::vector<std::string> events;
     std::vector<WaveHeader*> done;
     bool doneOnWindowThread = true;
 };
+
+class SdlWaveOutTest : public SdlWaveOutFixture<SteadyClock> {};
+class SdlWaveOutTimingTest : public SdlWaveOutFixture<StreamClock> {};
 
 std::size_t firstIndexOf(const std::vector<std::int16_t>& samples, std::int16_t value, std::size_t from = 0) {
     for (std::size_t i = from; i < samples.size(); ++i) {
@@ -254,6 +295,35 @@ TEST_F(SdlWaveOutTest, ALoopBrokenRightAfterItsWriteEndsSoonOnAWholePass) {
     EXPECT_TRUE(allZeroFrom(played, end));
 }
 
+// Two writes made a whole number of device buffers and a part of one apart sound that far apart,
+// to the sample: each starts as far into a callback's output as it was made after the callback
+// before, instead of at the start of the next buffer.
+TEST_F(SdlWaveOutTimingTest, TheTimeBetweenTwoWritesSurvivesInTheSound) {
+    openDevice();
+    const auto waitForCallbacks = [this](std::int64_t more) {
+        const std::int64_t target = clock.callbacks() + more;
+        return QTest::qWaitFor([&] { return clock.callbacks() >= target; }, kWaitMs);
+    };
+    Buffer first(std::vector<std::int16_t>(50, 1111), 0, 0);
+    Buffer second(std::vector<std::int16_t>(50, 2222), 0, 0);
+    ASSERT_TRUE(waitForCallbacks(2));
+    clock.phaseNs = StreamClock::periodNs() / 4;
+    ASSERT_EQ(play(first), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitForCallbacks(5));
+    clock.phaseNs = StreamClock::periodNs() * 7 / 10;
+    ASSERT_EQ(play(second), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitForDone(2));
+    const auto played = closeAndReadPlayed();
+
+    ASSERT_EQ(clock.writeTimes.size(), 2u);
+    const double madeApart =
+        static_cast<double>(clock.writeTimes[1] - clock.writeTimes[0]) * kWaveSampleRate / 1e9;
+    const std::size_t firstStart = firstIndexOf(played, 1111);
+    const std::size_t secondStart = firstIndexOf(played, 2222);
+    ASSERT_LT(secondStart, played.size());
+    EXPECT_NEAR(static_cast<double>(secondStart - firstStart), madeApart, 2.0);
+}
+
 TEST_F(SdlWaveOutTest, ResetStopsAtOnceMarksEveryQueuedBufferDoneAndTheDeviceGoesOn) {
     openDevice();
     Buffer tone(tonePass(), kLooped, 300000);
@@ -315,7 +385,8 @@ TEST_F(SdlWaveOutTest, RejectsMisuseWithoutDisturbingTheQueue) {
 
 TEST(SdlWaveOutOpen, AnAudioSystemThatCannotStartGivesNoDriver) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    SdlWaveOutDevice device;
+    SteadyClock clock;
+    SdlWaveOutDevice device(clock);
     EXPECT_EQ(device.open({}), MMSYSERR_NODRIVER);
     EXPECT_FALSE(device.isOpen());
 }

@@ -57,7 +57,7 @@ protected:
 struct SpeedCase {
     int speed;
     std::uint32_t markSamples;
-    std::uint32_t elapsedMs;  // scaled space, the mark's wait, 5 ms after the record
+    std::uint32_t elapsedMs;  // scaled space, the mark's wait (to the reading past its end), 5 ms
 };
 
 class PlaybackSpeedTest : public PlaybackTest, public ::testing::WithParamInterface<SpeedCase> {};
@@ -71,29 +71,29 @@ TEST_P(PlaybackSpeedTest, TimingsAreScaledByTheIncomingSpeed) {
     EXPECT_EQ(s.wave.writes[0].loops, 1u);
 }
 
-// 100 %: 61 + (60 + 2) + 5; 150 %: Round(91.5) = 92, mark 90 waits 92; 50 %: Round(30.5) = 30,
-// mark 30 waits 32.
+// 100 %: 61 + (60 + 1) + 5; 150 %: Round(91.5) = 92, mark 90 waits 91; 50 %: Round(30.5) = 30,
+// mark 30 waits 31.
 INSTANTIATE_TEST_SUITE_P(Speeds, PlaybackSpeedTest,
-                         ::testing::Values(SpeedCase{100, 662, 128}, SpeedCase{150, 992, 189},
-                                           SpeedCase{50, 331, 67}));
+                         ::testing::Values(SpeedCase{100, 662, 127}, SpeedCase{150, 992, 188},
+                                           SpeedCase{50, 331, 66}));
 
 TEST_F(PlaybackTest, TheLeadingSpaceIsCutToOneSecondBeforeScaling) {
     Receive(Record("W1AW", {-5000, 60}, ""));
-    EXPECT_EQ(Play(), 1000u + 62 + 5);
+    EXPECT_EQ(Play(), 1000u + 61 + 5);
     settings().tbRxSpeed->setValue(150);
     Receive(Record("W1AW", {-5000, 60}, ""));
-    EXPECT_EQ(Play(), 1500u + 92 + 5);
+    EXPECT_EQ(Play(), 1500u + 91 + 5);
 }
 
 TEST_F(PlaybackTest, EveryMarkAndSpaceIsCutToOneSecondBeforeScaling) {
     Receive(Record("W1AW", {-10, 20000, -20000, 60}, ""));
-    EXPECT_EQ(Play(), 10u + 1002 + 1000 + 62 + 5);
+    EXPECT_EQ(Play(), 10u + 1001 + 1000 + 61 + 5);
     ASSERT_EQ(s.wave.writes.size(), 2u);
     EXPECT_EQ(s.wave.writes[0].bufferLength, 2u * 11025);
 
     settings().tbRxSpeed->setValue(50);
     Receive(Record("W1AW", {-10, -60000, 60000}, ""));
-    EXPECT_EQ(Play(), 5u + 500 + 502 + 5);
+    EXPECT_EQ(Play(), 5u + 500 + 501 + 5);
 }
 
 // Stop and a close request end the wait of a mark or space at once, not at the next record.
