@@ -34,8 +34,11 @@ class QTimer;
 
 namespace cw {
 
-// Frames per SDL device buffer at 11025 Hz; the sidetone lags the key by about this much.
-inline constexpr int kDefaultAudioFrames = 128;
+// Frames per SDL device buffer at 11025 Hz (2.9 ms): every write sounds this long after it was made,
+// plus what the sound server buffers. The largest power of two (SDL rounds others up on some
+// drivers) that keeps the sidetone within 10 ms of the key and received keying within 5 ms of its
+// arrival.
+inline constexpr int kDefaultAudioFrames = 32;
 
 // kDefaultAudioFrames, or DALVO_AUDIO_FRAMES from the environment when that is a number from 16
 // to 8192.
