@@ -394,7 +394,7 @@ int main(int argc, char** argv) {
     std::printf("Every write sounds one device buffer (%.1f ms) after it was made, to the sample, so the device's\n"
                 "share is that period; DALVO_AUDIO_FRAMES changes it. The written spaces are the station's own\n"
                 "timing: it holds each mark until the millisecond clock has passed its end and times the space\n"
-                "from there, so a space follows its mark up to 1 ms late.\n",
+                "from there, so a space after a mark comes out about 1 ms longer than the list.\n",
                 periodMs);
     return 0;
 }
