@@ -1,17 +1,21 @@
 // What the station benchmarks share for timing: the steady clock in nanoseconds, percentiles, a
-// library that holds only the space record (the benchmarks key no characters), and the SDL wave
-// device with the moments of its writes noted.
+// program folder whose library holds only the space record (the benchmarks key no characters),
+// and the SDL wave device with the moments of its writes noted.
 #pragma once
 
+#include "common/cwconst.h"
 #include "common/morselib.h"
 #include "platform/sdl_wave_out.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace bench {
@@ -29,12 +33,17 @@ inline double Percentile(std::vector<double> v, double p) {
     return v[std::min(index, v.size() - 1)];
 }
 
-inline bool WriteSpaceOnlyLibrary(const QString& path) {
+// A program folder for the benchmark's station with a library that holds only the space record;
+// false, said on stderr, when it cannot be made.
+inline bool PrepareProgramFolder(const QTemporaryDir& folder) {
     cw::Morse_Library lib{};
     cw::SetSpaceRecord(lib[0]);
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) &&
-           f.write(reinterpret_cast<const char*>(&lib), sizeof(lib)) == static_cast<qint64>(sizeof(lib));
+    QFile f(QDir(folder.path()).filePath(cw::CW_MORSE_LIBRARY));
+    if (folder.isValid() && f.open(QIODevice::WriteOnly) &&
+        f.write(reinterpret_cast<const char*>(&lib), sizeof(lib)) == static_cast<qint64>(sizeof(lib)))
+        return true;
+    std::fprintf(stderr, "cannot prepare a program folder\n");
+    return false;
 }
 
 // The SDL device with the moment of every write noted (window thread only).

@@ -46,7 +46,6 @@ using bench::NowNs;
 using bench::Percentile;
 using bench::SteadyNs;
 using bench::TimedWaveOut;
-using bench::WriteSpaceOnlyLibrary;
 
 // The error of an element start against its plan, in ms: the write's moment against the planned
 // millisecond (the clock's milliseconds are the steady clock's, cut to 32 bits).
@@ -95,10 +94,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     QTemporaryDir folder;
-    if (!folder.isValid() || !WriteSpaceOnlyLibrary(QDir(folder.path()).filePath(cw::CW_MORSE_LIBRARY))) {
-        std::fprintf(stderr, "cannot prepare a program folder\n");
+    if (!bench::PrepareProgramFolder(folder))
         return 1;
-    }
 
     cw::SteadyClock clock;
     TimedWaveOut wave(clock);

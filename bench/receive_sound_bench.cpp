@@ -71,7 +71,6 @@ using bench::NowNs;
 using bench::Percentile;
 using bench::SteadyNs;
 using bench::TimedWaveOut;
-using bench::WriteSpaceOnlyLibrary;
 
 // --- Observing the audio callback -------------------------------------------------------------
 
@@ -236,10 +235,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     QTemporaryDir folder;
-    if (!folder.isValid() || !WriteSpaceOnlyLibrary(QDir(folder.path()).filePath(cw::CW_MORSE_LIBRARY))) {
-        std::fprintf(stderr, "cannot prepare a program folder\n");
+    if (!bench::PrepareProgramFolder(folder))
         return 1;
-    }
 
     QUdpSocket reflector;
     if (!reflector.bind(QHostAddress::LocalHost, 0)) {

@@ -49,7 +49,6 @@ namespace {
 using bench::NowNs;
 using bench::Percentile;
 using bench::SteadyNs;
-using bench::WriteSpaceOnlyLibrary;
 
 // --- Observing the audio callback -------------------------------------------------------------
 
@@ -129,10 +128,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     QTemporaryDir folder;
-    if (!folder.isValid() || !WriteSpaceOnlyLibrary(QDir(folder.path()).filePath(cw::CW_MORSE_LIBRARY))) {
-        std::fprintf(stderr, "cannot prepare a program folder\n");
+    if (!bench::PrepareProgramFolder(folder))
         return 1;
-    }
 
     cw::SteadyClock clock;
     cw::SdlWaveOutDevice wave(clock);
