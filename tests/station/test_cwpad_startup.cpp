@@ -1,5 +1,6 @@
 // The pad window's first show, its tool buttons and the two-pass shut-down, on a temporary
 // program folder with fake devices.
+#include "config_file.h"
 #include "pad_fixture.h"
 
 #include "common/mmerrmsg.h"
@@ -21,13 +22,9 @@
 
 using namespace pad_testing;
 
-namespace {
+using config_file::WriteConfig;
 
-void WriteConfig(const QString& path, const QStringList& lines) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write((lines.join("\r\n") + "\r\n").toLatin1());
-}
+namespace {
 
 QString ReadFile(const QString& path) {
     QFile f(path);

@@ -3,6 +3,7 @@
 // panel and the connect window somewhere; every later start shows them exactly there again,
 // and every close stores exactly where they are. Skips itself when Xvfb, openbox or the X tools are missing.
 // DALVO_PLACEMENT_STARTS sets the number of later starts (default 3).
+#include "config_file.h"
 #include "x_session.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,8 @@ inline void PrintTo(const QPoint& p, std::ostream* os) {
 using x_session::WaitFor;
 using x_session::XSession;
 
+using config_file::ReadConfig;
+
 namespace {
 
 const QString kSettingsTitle = "DALVO Configuration";
@@ -37,19 +40,6 @@ const QString kConnectTitle = "Connect";
 const QPoint kConnectButton(58, 18);
 const QPoint kSettingsButton(214, 18);
 const QPoint kStatusButton(240, 18);
-
-QMap<QString, QString> ReadConfig(const QString& path) {
-    QFile f(path);
-    QMap<QString, QString> values;
-    if (!f.open(QIODevice::ReadOnly))
-        return values;
-    for (const QString& line : QString::fromLatin1(f.readAll()).split("\r\n", Qt::SkipEmptyParts)) {
-        const QString key = line.section('=', 0, 0);
-        if (!values.contains(key))
-            values.insert(key, line.section('=', 1));
-    }
-    return values;
-}
 
 QPoint StoredPlace(const QMap<QString, QString>& cfg, const QString& name) {
     return QPoint(cfg.value(name + "_POS_LEFT", "unset").toInt(), cfg.value(name + "_POS_TOP", "unset").toInt());
@@ -189,11 +179,8 @@ TEST_F(PlacementTest, WindowsComeBackWhereTheUserPutThem) {
 // the frame there, not the inside.
 TEST_F(PlacementTest, StoredPlaceOfAnUndraggedWindowStaysPut) {
     const QPoint stored(300, 300);
-    {
-        QFile cfg(folder_.filePath("DALVO.CFG"));
-        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
-        cfg.write("cwpad_POS_LEFT=300\r\ncwpad_POS_TOP=300\r\n");
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        config_file::WriteConfig(folder_.filePath("DALVO.CFG"), {"cwpad_POS_LEFT=300", "cwpad_POS_TOP=300"}));
     for (int start = 1; start <= 3 && !HasFailure(); ++start) {
         const QString main = StartStation();
         ASSERT_FALSE(main.isEmpty()) << "start " << start;

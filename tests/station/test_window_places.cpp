@@ -1,6 +1,7 @@
 // The station's windows and what their places and the pad's font become across a start and a
 // close: fake devices, a temporary program folder, the real windows under the offscreen
 // platform. (The same under a real window manager: test_placement_under_wm.)
+#include "config_file.h"
 #include "pad_fixture.h"
 
 #include <QFileInfo>
@@ -8,27 +9,10 @@
 
 using namespace pad_testing;
 
+using config_file::WriteConfig;
+using config_file::ReadConfig;
+
 namespace {
-
-void WriteConfig(const QString& path, const QStringList& lines) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write((lines.join("\r\n") + "\r\n").toLatin1());
-}
-
-// The file's keys and values (first line of a key wins, as in the store).
-QMap<QString, QString> ReadConfig(const QString& path) {
-    QFile f(path);
-    QMap<QString, QString> values;
-    if (!f.open(QIODevice::ReadOnly))
-        return values;
-    for (const QString& line : QString::fromLatin1(f.readAll()).split("\r\n", Qt::SkipEmptyParts)) {
-        const QString key = line.section('=', 0, 0);
-        if (!values.contains(key))
-            values.insert(key, line.section('=', 1));
-    }
-    return values;
-}
 
 void CloseWithoutKeying(PadStation& s) {
     s.pad->close();
