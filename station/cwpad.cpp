@@ -177,9 +177,13 @@ bool Tcwpad::eventFilter(QObject* watched, QEvent* event) {
 
 void Tcwpad::changeEvent(QEvent* event) {
     // A window that is no longer active gets no more mouse releases (a box that pops up takes
-    // them): the mouse key is up, or its mark would never end.
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+    // them): the mouse key is up, or its mark would never end. A modal dialog opened from a
+    // handler stops the passes until it closes, so the element sounding now ends here, whatever
+    // the key; a key still held starts a new one at the next pass.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
         Panel2MouseDown(Qt::NoButton);
+        Loop.EndSoundingElement();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -285,10 +289,6 @@ QString Tcwpad::ConfigPath() const {
 
 QDateTime Tcwpad::Now() const {
     return devices_.now ? devices_.now() : QDateTime::currentDateTime();
-}
-
-void Tcwpad::ShowMessage(MessageKind kind, const QString& caption, const QString& text) {
-    devices_.messageBox(this, kind, caption, text);
 }
 
 void Tcwpad::WaitForWindowEvents(unsigned ms) {

@@ -207,7 +207,8 @@ class Tcwpad : public QWidget, public SettingsHost {
     void sbChannelChange();
     // One datagram on the link; copies: how many times.
     void SendDatagram(const std::vector<std::uint8_t>& datagram, int copies = 1);
-    // A record arrived while the user keys: the key is not polled until ms have passed.
+    // A record arrived while the user keys: new key-downs are held off until ms have passed.
+    // A pause that is running already is not lengthened.
     void FreezeKeying(std::uint32_t ms);
     // True while such a pause lasts.
     bool KeyingFrozen();
@@ -300,6 +301,8 @@ class Tcwpad : public QWidget, public SettingsHost {
     QString ProgramFolder() const { return devices_.programFolder; }
     QString ConfigPath() const;
     QDateTime Now() const;
+    // A modal message box with an OK button (message_box.cpp); the element sounding now ends
+    // first, as a key-up.
     void ShowMessage(MessageKind kind, const QString& caption, const QString& text);
     // Timer1 on or off as the break-in logic wants it: enabling a running timer leaves it
     // running (its interval is not restarted); enabling a stopped one starts it anew.

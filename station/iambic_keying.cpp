@@ -14,7 +14,7 @@
 
 namespace cw {
 
-void KeyingLoop::IambicKeyerPass() {
+void KeyingLoop::IambicKeyerPass(bool holdOffKeyDown) {
     Stat_Data& stat = pad_.StatData;
     if (pad_.SettingsForm->rbJoystick->isChecked())
         PassResult = pad_.Devices().joystick->readJoystick(Joystick);
@@ -26,6 +26,10 @@ void KeyingLoop::IambicKeyerPass() {
             if (ClockElapsed(static_cast<std::uint32_t>(stat.k_off), PassTime) < 0)
                 stat.k_off = static_cast<std::int32_t>(PassTime);
         }
+        return;
+    }
+    if (holdOffKeyDown) {
+        IambicHeldOffPass(stat, PassTime, *this);
         return;
     }
     PassResult = IambicPass(stat, Memory, Keyed, ReadPaddles(), PassTime, *this);

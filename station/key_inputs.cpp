@@ -1,7 +1,9 @@
-// The key lamp, the mouse key on the lamp, the serial port's RTS sounder levels, the keyboard
-// key's conditions, and the tone settings the keying reads from the status panel.
+// The key lamp, the mouse key on the lamp, the serial port's RTS sounder levels, the collision
+// pause, the keyboard key's conditions, and the tone settings the keying reads from the status
+// panel.
 #include "station/cwpad.h"
 
+#include "platform/clock.h"
 #include "platform/key_state.h"
 #include "platform/serial_lines.h"
 #include "station/SettingsForm.h"
@@ -56,6 +58,20 @@ void Tcwpad::SetRTSKeyed() {
 void Tcwpad::SetRTSIdle() {
     if (SerialOpen)
         devices_.serial->setRTS(!SettingsForm->cbReverseRTS->isChecked());
+}
+
+void Tcwpad::FreezeKeying(std::uint32_t ms) {
+    // Records that keep arriving during the pause do not lengthen it: a peer sending on and on
+    // would otherwise hold the key for as long as it sends.
+    if (!KeyingFrozen())
+        KeyingFrozenUntil = TimeGetTime() + ms;
+}
+
+bool Tcwpad::KeyingFrozen() {
+    if (KeyingFrozenUntil && ClockElapsed(TimeGetTime(), *KeyingFrozenUntil) > 0)
+        return true;
+    KeyingFrozenUntil.reset();
+    return false;
 }
 
 bool Tcwpad::PadKeyFocused() const {

@@ -106,13 +106,11 @@ void KeyingLoop::PassSteps() {
     PassTime = pad_.TimeGetTime();
     PassResult = 0;
 
-    // A record that arrived while the user keys holds the key for a moment; events and the
-    // rest of the pass go on.
-    if (!pad_.KeyingFrozen()) {
-        KeyInput();
-        HandlePassResult();
-        CharacterAndWordEnd();
-    }
+    // A record that arrived while the user keys holds off new key-downs for a moment. A key-up
+    // is always acted on: a held-over mark would keep the tone and a real transmitter keyed.
+    KeyInput(pad_.KeyingFrozen());
+    HandlePassResult();
+    CharacterAndWordEnd();
     CalculateWPM(stat, pad_.TimeGetTime(), pad_.StartTime, settings);
 
     if (WaitsForEvents()) {
@@ -140,7 +138,10 @@ bool KeyingLoop::WaitsForEvents() const {
     const bool eventKey =
         settings.rbKeyboard->isChecked() || (settings.rbMouse->isChecked() && settings.rbManual->isChecked());
     const bool wordEndDue = Keyed && !pad_.SpaceDue;
-    return eventKey && !stat.Sending && !stat.sent && !wordEndDue;
+    // A key held through a collision pause starts its mark when the pause ends, not at the next
+    // event.
+    const bool keyHeldOff = pad_.KeyingFrozenUntil.has_value();
+    return eventKey && !stat.Sending && !stat.sent && !wordEndDue && !keyHeldOff;
 }
 
 bool KeyingLoop::StraightKeyDown() {
@@ -153,7 +154,7 @@ bool KeyingLoop::StraightKeyDown() {
     return pad_.MouseLeft || pad_.MouseRight;
 }
 
-void KeyingLoop::KeyInput() {
+void KeyingLoop::KeyInput(bool holdOffKeyDown) {
     const TSettingsForm& settings = *pad_.SettingsForm;
     const bool paddleSource =
         settings.rbJoystick->isChecked() || settings.rbComport->isChecked() || settings.rbMouse->isChecked();
@@ -162,13 +163,13 @@ void KeyingLoop::KeyInput() {
         if (settings.rbJoystick->isChecked())
             PassResult = pad_.Devices().joystick->readJoystick(Joystick);
         if (StraightKeyDown()) {
-            Keyed = true;
-            PassResult = StartTone();
+            if (!holdOffKeyDown)
+                StraightKeyHeld();
         } else if (PassResult == 0) {
             StopTone();
         }
     } else if (settings.rbIambic->isChecked() && paddleSource) {
-        IambicKeyerPass();
+        IambicKeyerPass(holdOffKeyDown);
     } else if (settings.rbKeyboard->isChecked()) {
         if (!pad_.PadKeyFocused()) {
             // The key's release would go elsewhere: a mark that is sounding ends here, or the
@@ -176,12 +177,17 @@ void KeyingLoop::KeyInput() {
             if (pad_.StatData.Sending)
                 StopTone();
         } else if (pad_.DownArrowHeld()) {
-            Keyed = true;
-            PassResult = StartTone();
+            if (!holdOffKeyDown)
+                StraightKeyHeld();
         } else {
             StopTone();
         }
     }
+}
+
+void KeyingLoop::StraightKeyHeld() {
+    Keyed = true;
+    PassResult = StartTone();
 }
 
 void KeyingLoop::HandlePassResult() {
@@ -274,8 +280,10 @@ void KeyingLoop::StopTone() {
         pad_.LightOFF();
         pad_.SetRTSIdle();
     }
+    // Only the key's own looped tone is stopped: a received element written last plays out
+    // with its falling edge, where a reset would cut it short with a click.
     WaveOutDevice* device = pad_.Pcm.WaveOut();
-    if (device && (pad_.Pcm.LastWrittenHeader().dwFlags.load() & WHDR_INQUEUE)) {
+    if (device && pad_.Pcm.LastWriteIsQueuedLoopedTone()) {
         if (pad_.AudioMethod == LOOP_AUDIO) {
             device->breakLoop();
         } else {

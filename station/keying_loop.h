@@ -62,8 +62,10 @@ private:
     void PassSteps();
     // Nothing is being timed and the chosen key reaches the window as events.
     bool WaitsForEvents() const;
-    void KeyInput();
+    // holdOffKeyDown: a collision holds the key; a key-up still ends the mark.
+    void KeyInput(bool holdOffKeyDown);
     bool StraightKeyDown();
+    void StraightKeyHeld();
     void HandlePassResult();
     void CharacterAndWordEnd();
     void ClearTimingList();
@@ -73,7 +75,7 @@ private:
     void StopTone();
 
     // The iambic keyer (iambic_keying.cpp).
-    void IambicKeyerPass();
+    void IambicKeyerPass(bool holdOffKeyDown);
     Paddles ReadPaddles();
     int StartDit() override;
     int StartDah() override;

@@ -1,8 +1,17 @@
-#include "message_box.h"
+#include "station/message_box.h"
+
+#include "station/cwpad.h"
 
 #include <QMessageBox>
 
 namespace cw {
+
+void Tcwpad::ShowMessage(MessageKind kind, const QString& caption, const QString& text) {
+    // No pass runs while the box is open, and the key's release goes to the box: the element
+    // sounding now ends as a key-up would, or tone, lamp and RTS would stay on behind the box.
+    Loop.EndSoundingElement();
+    devices_.messageBox(this, kind, caption, text);
+}
 
 MessageBoxFn QtMessageBox() {
     return [](QWidget* parent, MessageKind kind, const QString& caption, const QString& text) {

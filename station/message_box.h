@@ -1,5 +1,7 @@
 // The station's modal message boxes go through one replaceable function, so that tests can
-// record what would be shown instead of blocking on a dialog. Window thread only.
+// record what would be shown instead of blocking on a dialog. Every box the station raises goes
+// through Tcwpad::ShowMessage (defined in message_box.cpp), which first ends the element that is
+// sounding. Window thread only.
 #pragma once
 
 #include <QString>

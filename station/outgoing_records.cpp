@@ -4,7 +4,6 @@
 // (link_records.h) from TxCwData and TxPacket.
 #include "common/latin1.h"
 #include "common/textfield.h"
-#include "platform/clock.h"
 #include "station/StatusBar.h"
 #include "station/calllist.h"
 #include "station/cwpad.h"
@@ -104,17 +103,6 @@ void Tcwpad::sbChannelChange() {
         CallList->bClearClick();
         CallList->setWindowTitle("Channel : " + QString::number(sbChannel->value()));
     }
-}
-
-void Tcwpad::FreezeKeying(std::uint32_t ms) {
-    KeyingFrozenUntil = TimeGetTime() + ms;
-}
-
-bool Tcwpad::KeyingFrozen() {
-    if (KeyingFrozenUntil && ClockElapsed(TimeGetTime(), *KeyingFrozenUntil) > 0)
-        return true;
-    KeyingFrozenUntil.reset();
-    return false;
 }
 
 } // namespace cw

@@ -80,6 +80,11 @@ int PcmUnit::WriteLoopedTone(ToneRebuild rebuild) {
     return prepareFlipAndWrite(header);
 }
 
+bool PcmUnit::LastWriteIsQueuedLoopedTone() {
+    const std::uint32_t flags = LastWrittenHeader().dwFlags.load();
+    return (flags & WHDR_INQUEUE) && (flags & kLoopFlags) == kLoopFlags;
+}
+
 int PcmUnit::CanLoopAudio(Clock& clock, ToneRebuild rebuild) {
     WaveHeader& header = headerA_;
     header.dwBufferLength = 2 * SAMPLE_BUFFER_SAMPLES;

@@ -80,6 +80,10 @@ class PcmUnit {
     // The header of the buffer written last: B while UseBufferA is set, else A.
     WaveHeader& LastWrittenHeader() { return UseBufferA ? headerB_ : headerA_; }
 
+    // The buffer written last is a looped tone (a straight key's sidetone) that the device still
+    // holds; shaped elements play once and never count.
+    bool LastWriteIsQueuedLoopedTone();
+
     // The tone table every write reads (ToneBuffer, TonePeriod). The keying loop and the
     // playback rebuild it with MakeTone(Tone, pitch, volume).
     ToneTable Tone;

@@ -98,6 +98,11 @@ int IambicPass(Stat_Data& stat, ElementMemory& memory, bool& keyed, Paddles padd
     return result;
 }
 
+void IambicHeldOffPass(const Stat_Data& stat, std::uint32_t passTime, IambicElements& elements) {
+    if (stat.Sending && PlannedEndReached(stat, passTime))
+        elements.EndElement();
+}
+
 void BeginElement(Stat_Data& stat, bool dah, std::uint32_t now, std::int32_t length, std::int32_t space) {
     stat.SendDit = !dah;
     stat.SendDah = dah;

@@ -44,6 +44,10 @@ bool KeyerFree(const Stat_Data& stat, std::uint32_t passTime);
 int IambicPass(Stat_Data& stat, ElementMemory& memory, bool& keyed, Paddles paddles, std::uint32_t passTime,
                IambicElements& elements);
 
+// A pass while new elements are held off: the paddles are not read and nothing is started or
+// remembered; the sounding element still ends at its planned end.
+void IambicHeldOffPass(const Stat_Data& stat, std::uint32_t passTime, IambicElements& elements);
+
 // The timing steps of an element start at now: the last-sent flags, Sending and sent, k_on,
 // the space since the previous planned end and the planned length appended to the timing list,
 // the planned end k_off and the next earliest start b_off (the planned end plus space).

@@ -262,6 +262,27 @@ TEST_F(PlaybackTest, TheDrainStopsAtAnEraseWordOnAnEmptyPad) {
     EXPECT_FALSE(s.pad->Status->RebuildTone);
 }
 
+// The idle passes that poll the keyboard key stop only the key's own tone: the last element of a
+// burst, still queued when the playback returns, plays out with its falling edge.
+TEST_F(PlaybackTest, TheLastReceivedElementPlaysOutWhileTheIdleKeyIsPolled) {
+    s.FocusPad();
+    ASSERT_TRUE(s.pad->PadKeyFocused());
+    ASSERT_EQ(s.pad->AudioMethod, cw::RESET_AUDIO);
+    Receive(Record("W1AW", {-300, 100}, "E"));
+    s.PassUntil(s.clock.now() + 500);
+    ASSERT_EQ(s.wave.writes.size(), 1u);
+    EXPECT_EQ(s.wave.resetCalls, 0);
+    EXPECT_EQ(s.wave.queued.size(), 1u) << "the received dit still plays";
+
+    s.wave.finishAll();
+    s.downArrow.down = true;
+    s.pad->Loop.Pass();
+    s.downArrow.down = false;
+    s.pad->Loop.Pass();
+    EXPECT_EQ(s.wave.resetCalls, 1) << "the key's own tone still stops at its key-up";
+    EXPECT_TRUE(s.wave.queued.empty());
+}
+
 TEST_F(PlaybackTest, TheKeyingLoopPlaysTheRingAtTheEndOfAPass) {
     Receive(Record("W1AW", {-20, 40}, "E"));
     s.pad->Loop.Pass();
