@@ -1,19 +1,28 @@
-// UdpEndpoint over QUdpSocket, with the remote name resolved by QHostInfo::lookupHost.
-// Window thread only.
+// UdpEndpoint over a plain UDP socket that the window thread's event loop watches through a
+// QSocketNotifier, with the remote name resolved by QHostInfo::lookupHost. Window thread only.
+//
+// The endpoint reads its socket itself, and only when the notifier reports it readable: at most
+// DATAGRAMS_PER_ROUND datagrams per report, so a flood cannot hold the window thread, and the
+// notifier reports again from the next round of the event loop while datagrams wait. A handler
+// that runs an event loop of its own does not read the socket again from inside it; the round
+// that called it goes on once it returns.
 #pragma once
 
 #include "platform/udp_endpoint.h"
 
-#include <QByteArray>
 #include <QObject>
 
-class QUdpSocket;
+#include <vector>
+
+class QSocketNotifier;
 
 namespace cw {
 
 class QtUdpEndpoint final : public QObject, public UdpEndpoint {
     Q_OBJECT
   public:
+    static constexpr int DATAGRAMS_PER_ROUND = 64;
+
     explicit QtUdpEndpoint(QObject* parent = nullptr);
     ~QtUdpEndpoint() override;
 
@@ -24,29 +33,34 @@ class QtUdpEndpoint final : public QObject, public UdpEndpoint {
     std::uint16_t remotePort() const override { return remotePort_; }
     std::uint16_t localPort() const override;
     bool send(const void* data, std::size_t len) override;
-    std::int64_t receive(void* buf, std::size_t size, QHostAddress* sender, std::uint16_t* senderPort) override;
+    std::int64_t receive(void* buf, std::size_t size, QHostAddress* sender,
+                         std::uint16_t* senderPort) override;
     void close() override;
 
   private:
     void Resolved(const QList<QHostAddress>& addresses, const QString& errorText);
     void Bind();
     void Fail(const QString& text);
-    void ReadPending();
     void Report(const QString& text);
+    void ReadPending();
+    bool TakeDatagram();
+    void ReleaseSocket();
 
     UdpEndpointEvents events_;
     State state_ = State::Closed;
-    QUdpSocket* socket_ = nullptr;
+    int fd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    bool reading_ = false;
     int lookupId_ = -1;
     QHostAddress remote_;
     std::uint16_t remotePort_ = 0;
     std::uint16_t wantedLocalPort_ = 0;
-    // The datagram being announced; taken by receive().
-    QByteArray datagram_;
+    // The datagram being announced; taken by receive(). Room for the largest UDP datagram.
+    std::vector<char> datagram_;
+    std::size_t datagramLength_ = 0;
     QHostAddress datagramSender_;
     std::uint16_t datagramPort_ = 0;
     bool datagramWaiting_ = false;
-    bool drainQueued_ = false;
 };
 
 } // namespace cw

@@ -7,7 +7,7 @@ namespace cw {
 namespace {
 bool IsControl(char c) {
     const auto b = static_cast<unsigned char>(c);
-    return b < 32 || b == 127;
+    return b < 32 || b == 127 || (b >= 128 && b < 160);
 }
 } // namespace
 
@@ -24,8 +24,13 @@ std::string ShownPeerText(std::string_view bytes) {
     if (bytes.size() == 1 && (bytes[0] == BKSPC || bytes[0] == CR))
         return std::string(bytes);
     std::string out;
-    for (const char c : bytes) {
-        if (c == CR || c == LF || c == TAB)
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == CR && i + 1 < bytes.size() && bytes[i + 1] == LF)
+            continue; // the LF behind it ends the line
+        if (c == CR || c == LF)
+            out += LF;
+        else if (c == TAB)
             out += ' ';
         else if (!IsControl(c))
             out += c;

@@ -1,7 +1,8 @@
 // Texts that arrive from other stations are bytes; before any of them is shown (a call sign in
 // a header line or the station list, a status text, a keyed or typed text in the pad) its
-// control characters go, so a peer's text shows as text and never acts as a header's Tab, a
-// line end or another layout rule. Plain C++, no Qt. Any thread.
+// control characters go, so a peer's text shows as text and never acts as a header's Tab or
+// another layout rule, and never shows as the odd glyphs of the C1 controls. Plain C++, no Qt.
+// Any thread.
 #pragma once
 
 #include "common/cwconst.h"
@@ -11,12 +12,14 @@
 
 namespace cw {
 
-// A call sign or a station-list text: every control character (below 32, and 127) removed.
+// A call sign or a station-list text: every control character (below 32, 127, and the C1
+// controls 128 to 159) removed.
 std::string ShownPeerName(std::string_view bytes);
 
 // A record's text for the pad: the one-character texts backspace and carriage return stay (the
-// pad's own rules act on them); otherwise CR, LF and Tab become blanks, so words stay apart, and
-// every other control character is removed.
+// pad's own rules act on them); otherwise a line end (LF, CR LF or a lone CR) stays as one line
+// feed, as the sender's own pad shows it, a Tab becomes a blank, so words stay apart, and every
+// other control character is removed.
 std::string ShownPeerText(std::string_view bytes);
 
 // The record's Callsign and MorseText rewritten in their shown forms, each within its field.

@@ -109,6 +109,35 @@ TEST_F(UdpEndpointTest, APortInUseFailsTheOpen) {
     EXPECT_EQ(endpoint.state(), State::Open) << "a failed open leaves the endpoint usable";
 }
 
+// Sends count datagrams of 8 bytes from socket to the endpoint, numbered in their first bytes.
+void Burst(QUdpSocket& from, std::uint16_t to, int count) {
+    for (int i = 0; i < count; ++i)
+        from.writeDatagram(QByteArray::number(i).leftJustified(8, ' '), QHostAddress::LocalHost, to);
+}
+
+// A burst larger than any batch read at once, then one more datagram: the endpoint must still
+// hear it, from the reflector and from any stranger alike (the sender is checked above it).
+TEST_F(UdpEndpointTest, AfterABurstOfDatagramsTheNextOneStillArrives) {
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
+    endpoint.open("127.0.0.1", peer.localPort(), 0);
+    ASSERT_EQ(endpoint.state(), State::Open);
+
+    for (QUdpSocket* from : {&peer, &stranger}) {
+        received.clear();
+        Burst(*from, endpoint.localPort(), 300);
+        // The burst is read before the probe goes, so a full receive buffer cannot drop the probe.
+        RunUntil([&] { return received.size() == 300; });
+        EXPECT_GT(received.size(), 64u) << "more than one round of reading";
+        ASSERT_FALSE(received.empty());
+        EXPECT_EQ(received.front().bytes, QByteArray("0       "));
+
+        from->writeDatagram(QByteArray("probe"), QHostAddress::LocalHost, endpoint.localPort());
+        ASSERT_TRUE(RunUntil([&] { return received.back().bytes == "probe"; }))
+            << "deaf after a burst from " << (from == &peer ? "the peer" : "a stranger");
+    }
+}
+
 TEST(OwnAddressTest, TheInterfacesGiveAnAddressAndTheLoopbackNetwork) {
     TestApp<QCoreApplication>();
     cw::SystemOwnAddress own;

@@ -192,7 +192,12 @@ TEST_F(LinkReceiverTest, MailCommandsCountOnlyOnTheMailClientLink) {
 
 TEST(PeerText, ControlCharactersNeverReachTheScreen) {
     EXPECT_EQ(ShownPeerName("W1\tAW\r\n\x7f"), "W1AW");
-    EXPECT_EQ(ShownPeerText("CQ\r\nDE\tAB\x01"), "CQ  DE AB");
+    EXPECT_EQ(ShownPeerName("W1\200\205AW\237"), "W1AW") << "C1 controls (octal 200 to 237)";
+    EXPECT_EQ(ShownPeerText("CQ\r\nDE\tAB\x01"), "CQ\nDE AB");
+    EXPECT_EQ(ShownPeerText("\200CQ\233DE\215\237"), "CQDE") << "C1 controls";
+    EXPECT_EQ(ShownPeerText("\n\n"), "\n\n") << "a sent file's heading: two line breaks";
+    EXPECT_EQ(ShownPeerText("A\rB\r\n\r\nC"), "A\nB\n\nC") << "every line end is one line feed";
+    EXPECT_EQ(ShownPeerText("\240\377"), "\240\377") << "the Latin-1 signs above the C1 controls stay";
     EXPECT_EQ(ShownPeerText("\b"), "\b") << "a lone backspace is the pad's own rule";
     EXPECT_EQ(ShownPeerText("\r"), "\r");
     EXPECT_EQ(ShownPeerText("\xE9t\xE9"), "\xE9t\xE9") << "Latin-1 letters stay";

@@ -1,6 +1,7 @@
 // The stand-in reflector: its rules on a clock the test steps, and the real program over
 // loopback sockets.
 #include "tools/reflector/reflector_core.h"
+#include "tools/reflector/reflector_options.h"
 #include "tools/reflector/relay_socket.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,8 @@
 #include <csignal>
 #include <memory>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -102,6 +105,50 @@ TEST_F(ReflectorCoreTest, UnknownSendersCreateNothingAndTheStationLimitHolds) {
         Handle(Join(4, 1000), Peer::IPv4(0x0A000001, port));
     EXPECT_EQ(core.Stations(), 3u);
     EXPECT_EQ(log.back(), "station limit of 3 reached: joins are refused");
+}
+
+// --- The command line ----------------------------------------------------------------------------
+
+TEST(ReflectorOptionsTest, DefaultsServeOnlyThisComputerAndValuesAreTaken) {
+    using reflector::ReflectorOptions;
+    const auto defaults = std::get<ReflectorOptions>(reflector::ParseReflectorOptions({}));
+    EXPECT_EQ(defaults.bindAddress, "127.0.0.1");
+    EXPECT_EQ(defaults.port, 7890);
+    EXPECT_EQ(defaults.maxStations, 10000u);
+    EXPECT_EQ(defaults.timeoutSeconds, 90u);
+
+    const auto set = std::get<ReflectorOptions>(reflector::ParseReflectorOptions(
+        {"--bind", "0.0.0.0", "--port", "0", "--max-stations", "100000", "--timeout-seconds", "86400"}));
+    EXPECT_EQ(set.bindAddress, "0.0.0.0");
+    EXPECT_EQ(set.port, 0);
+    EXPECT_EQ(set.maxStations, 100000u);
+    EXPECT_EQ(set.timeoutSeconds, 86400u);
+    EXPECT_EQ(std::get<ReflectorOptions>(reflector::ParseReflectorOptions({"--bind", "::1"})).bindAddress,
+              "::1");
+}
+
+TEST(ReflectorOptionsTest, ValuesOutOfRangeAreRefusedWithTheirRange) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+        {{"--timeout-seconds", "18446744073709552"}, "--timeout-seconds takes 31 to 86400"},
+        {{"--timeout-seconds", "18446744073709551616"}, "--timeout-seconds takes 31 to 86400"},
+        {{"--timeout-seconds", "30"}, "--timeout-seconds takes 31 to 86400"},
+        {{"--timeout-seconds", "86401"}, "--timeout-seconds takes 31 to 86400"},
+        {{"--max-stations", "0"}, "--max-stations takes 1 to 100000"},
+        {{"--max-stations", "100001"}, "--max-stations takes 1 to 100000"},
+        {{"--max-stations", "-1"}, "--max-stations takes 1 to 100000"},
+        {{"--port", "65536"}, "--port takes 0 to 65535"},
+        {{"--port", "80x"}, "--port takes 0 to 65535"},
+        {{"--port", " 80"}, "--port takes 0 to 65535"},
+        {{"--bind", "localhost"}, "--bind takes a numeric IPv4 or IPv6 address"},
+        {{"--bind", "256.0.0.1"}, "--bind takes a numeric IPv4 or IPv6 address"},
+        {{"--port"}, "--port needs a value"},
+        {{"--verbose"}, "unknown option --verbose"},
+    };
+    for (const auto& [args, message] : bad) {
+        const auto parsed = reflector::ParseReflectorOptions(args);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << args.back();
+        EXPECT_EQ(std::get<std::string>(parsed).rfind(message, 0), 0u) << std::get<std::string>(parsed);
+    }
 }
 
 // --- The batched socket, over loopback in this process -------------------------------------------
@@ -299,6 +346,32 @@ class ReflectorProcessTest : public ::testing::Test {
     QProcess process;
     quint16 port = 0;
 };
+
+TEST(ReflectorProgramTest, ListensOnTheLoopbackByDefaultAndRefusesABadValue) {
+    QProcess plain;
+    plain.setProgram(QString(DALVO_PROGRAM_DIR) + "/reflector");
+    plain.setArguments({"--port", "0"});
+    plain.start();
+    ASSERT_TRUE(plain.waitForStarted(5000));
+    QDeadlineTimer deadline(5000);
+    while (!plain.canReadLine() && !deadline.hasExpired())
+        plain.waitForReadyRead(100);
+    EXPECT_TRUE(QString::fromUtf8(plain.readLine())
+                    .contains(QRegularExpression("listening on 127\\.0\\.0\\.1:\\d+")));
+    plain.kill();
+    plain.waitForFinished(5000);
+
+    QProcess refused;
+    refused.setProgram(QString(DALVO_PROGRAM_DIR) + "/reflector");
+    refused.setArguments({"--port", "0", "--timeout-seconds", "18446744073709552"});
+    refused.start();
+    ASSERT_TRUE(refused.waitForFinished(5000));
+    EXPECT_EQ(refused.exitCode(), 2);
+    const QString error = QString::fromUtf8(refused.readAllStandardError());
+    EXPECT_TRUE(error.startsWith("reflector: --timeout-seconds takes 31 to 86400, not 18446744073709552\n"))
+        << error.toStdString();
+    EXPECT_TRUE(refused.readAllStandardOutput().isEmpty()) << "nothing was served";
+}
 
 TEST_F(ReflectorProcessTest, RelaysOverLoopbackLogsAndStopsOnSigterm) {
     Station a, b, c;

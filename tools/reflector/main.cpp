@@ -3,22 +3,25 @@
 // channel. It answers nothing of its own.
 //
 // Usage: reflector [--port N] [--bind ADDRESS] [--max-stations N] [--timeout-seconds S]
-// Defaults: port 7890, every IPv4 address, 10000 stations, 90 s. It prints "listening on
-// ADDRESS:PORT" once bound, one line per join, move, leave and drop, and stops cleanly on
-// SIGINT or SIGTERM.
+// Defaults: port 7890, the loopback address 127.0.0.1, 10000 stations, 90 s. It prints
+// "listening on ADDRESS:PORT" once bound, one line per join, move, leave and drop, and stops
+// cleanly on SIGINT or SIGTERM.
 #include "tools/reflector/reflector_core.h"
+#include "tools/reflector/reflector_options.h"
 #include "tools/reflector/relay_socket.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,37 +46,25 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("reflector");
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Relays the stations' records between the stations of a channel.");
-    parser.addHelpOption();
-    const QCommandLineOption portOption("port", "UDP port to listen on (default 7890).", "port", "7890");
-    const QCommandLineOption bindOption("bind", "Address to listen on (default 0.0.0.0).", "address", "0.0.0.0");
-    const QCommandLineOption maxOption("max-stations", "Most stations held at once (default 10000).", "count",
-                                       "10000");
-    const QCommandLineOption timeoutOption("timeout-seconds", "A silent station is dropped after this (default 90).",
-                                           "seconds", "90");
-    parser.addOptions({portOption, bindOption, maxOption, timeoutOption});
-    parser.process(app);
-
-    bool portOk = false;
-    bool maxOk = false;
-    bool timeoutOk = false;
-    const uint port = parser.value(portOption).toUInt(&portOk);
-    const qulonglong maxStations = parser.value(maxOption).toULongLong(&maxOk);
-    const qulonglong timeout = parser.value(timeoutOption).toULongLong(&timeoutOk);
-    const QHostAddress bindAddress(parser.value(bindOption));
-    if (!portOk || port > 65535 || !maxOk || maxStations == 0 || !timeoutOk || timeout == 0 || bindAddress.isNull()) {
-        std::fprintf(stderr, "reflector: bad option value (see --help)\n");
+    const auto parsed = reflector::ParseReflectorOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto* error = std::get_if<std::string>(&parsed)) {
+        std::fprintf(stderr, "reflector: %s\n%s", error->c_str(), reflector::ReflectorUsage().c_str());
         return 2;
     }
+    const auto& options = std::get<reflector::ReflectorOptions>(parsed);
+    if (options.help) {
+        std::printf("%s", reflector::ReflectorUsage().c_str());
+        return 0;
+    }
 
-    reflector::ReflectorCore core(maxStations, timeout * 1000);
+    reflector::ReflectorCore core(options.maxStations, options.timeoutSeconds * 1000);
     core.log = LogLine;
     reflector::RelaySocket relay(core);
-    const std::string bindText = bindAddress.toString().toStdString();
-    const std::string error = relay.Open(bindText, static_cast<std::uint16_t>(port));
+    const std::string& bindText = options.bindAddress;
+    const std::string error = relay.Open(bindText, options.port);
     if (!error.empty()) {
-        std::fprintf(stderr, "reflector: cannot listen on %s:%u: %s\n", bindText.c_str(), port, error.c_str());
+        std::fprintf(stderr, "reflector: cannot listen on %s:%u: %s\n", bindText.c_str(),
+                     unsigned{options.port}, error.c_str());
         return 1;
     }
     QElapsedTimer clock;
