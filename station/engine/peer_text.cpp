@@ -25,7 +25,9 @@ std::string ShownPeerText(std::string_view bytes) {
         return std::string(bytes);
     std::string out;
     for (const char c : bytes) {
-        if (c == CR || c == LF || c == TAB)
+        if (c == LF)
+            out += c;
+        else if (c == CR || c == TAB)
             out += ' ';
         else if (!IsControl(c))
             out += c;

@@ -15,8 +15,9 @@ namespace cw {
 std::string ShownPeerName(std::string_view bytes);
 
 // A record's text for the pad: the one-character texts backspace and carriage return stay (the
-// pad's own rules act on them); otherwise CR, LF and Tab become blanks, so words stay apart, and
-// every other control character is removed.
+// pad's own rules act on them); a line feed stays a line break, as in the sender's pad; otherwise
+// CR and Tab become blanks, so words stay apart and no Tab passes for a header's end, and every
+// other control character is removed.
 std::string ShownPeerText(std::string_view bytes);
 
 // The record's Callsign and MorseText rewritten in their shown forms, each within its field.

@@ -192,7 +192,8 @@ TEST_F(LinkReceiverTest, MailCommandsCountOnlyOnTheMailClientLink) {
 
 TEST(PeerText, ControlCharactersNeverReachTheScreen) {
     EXPECT_EQ(ShownPeerName("W1\tAW\r\n\x7f"), "W1AW");
-    EXPECT_EQ(ShownPeerText("CQ\r\nDE\tAB\x01"), "CQ  DE AB");
+    EXPECT_EQ(ShownPeerText("CQ\r\nDE\tAB\x01"), "CQ \nDE AB") << "a line feed stays a line break";
+    EXPECT_EQ(ShownPeerText("\n\n"), "\n\n") << "a text file's heading";
     EXPECT_EQ(ShownPeerText("\b"), "\b") << "a lone backspace is the pad's own rule";
     EXPECT_EQ(ShownPeerText("\r"), "\r");
     EXPECT_EQ(ShownPeerText("\xE9t\xE9"), "\xE9t\xE9") << "Latin-1 letters stay";
