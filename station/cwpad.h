@@ -248,11 +248,12 @@ class Tcwpad : public QWidget, public SettingsHost {
     // key: the typed character (Latin-1), set to 0 to swallow it.
     void MorsePadKeyPress(char& key);
     // Text put into the pad from outside (paste keys, middle-click, drop): it is sent (at most
-    // TEXT_SEND_LIMIT bytes as Latin-1), then inserted whole at the pad's end.
+    // TEXT_SEND_LIMIT bytes as Latin-1), then the pad's end shows, as Latin-1, what was sent, or
+    // the whole text when nothing was.
     void PasteText(const QString& text);
     // Sends data as text records of at most 128 bytes while a link takes text; Stop and a close
-    // end it early.
-    void SendText(std::string_view data);
+    // end it early. Returns how many of its bytes went out to the reflector.
+    std::size_t SendText(std::string_view data);
     void sbOpenFileClick();
     // The open button's two roads: another library (taken only when it reads whole), or a text
     // file sent and shown after its heading.
@@ -348,7 +349,8 @@ class Tcwpad : public QWidget, public SettingsHost {
     bool TextLinked() const;
     void StartTextTransmission();
     void RestartBreakInTimer();
-    void SendTextRecord(int copies);
+    // False when no link took it.
+    bool SendTextRecord(int copies);
 
     StationDevices devices_;
     std::unique_ptr<KeyStateTracker> ownDownArrow_;

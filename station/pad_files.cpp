@@ -7,6 +7,8 @@
 #include "station/cwpad.h"
 #include "station/engine/text_records.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,7 +18,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextEdit>
 
 #include <memory>
@@ -28,6 +30,8 @@ namespace {
 const QString STATION_CAPTION = "DALVO";
 const QString APP_CAPTION = "Dalvo";
 constexpr int TAB_COLUMNS = 8;
+// How long printing runs before it lets the window's events through.
+constexpr qint64 PRINT_EVENTS_INTERVAL_MS = 20;
 
 // A pad line as printed: Tabs become blanks to the next column of eight.
 QString ExpandTabs(const QString& line) {
@@ -42,17 +46,23 @@ QString ExpandTabs(const QString& line) {
     return out;
 }
 
-// Splits a line into pieces that fit width; an empty line stays one empty piece.
-QStringList FitToWidth(const QString& line, const QFontMetrics& metrics, int width) {
+// Splits a line into pieces that fit width, breaking between words where it can and anywhere in
+// a word longer than the width; an empty line stays one empty piece. One layout pass over the
+// line, so a pad line of a whole received file takes no longer than its length.
+QStringList FitToWidth(const QString& line, const QFont& font, QPaintDevice* device, int width) {
+    if (line.isEmpty())
+        return {QString()};
+    QTextLayout layout(line, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     QStringList pieces;
-    QString rest = line;
-    do {
-        int n = rest.size();
-        while (n > 1 && metrics.horizontalAdvance(rest.left(n)) > width)
-            --n;
-        pieces.append(rest.left(n));
-        rest = rest.mid(n);
-    } while (!rest.isEmpty());
+    layout.beginLayout();
+    for (QTextLine piece = layout.createLine(); piece.isValid(); piece = layout.createLine()) {
+        piece.setLineWidth(width);
+        pieces.append(line.mid(piece.textStart(), piece.textLength()));
+    }
+    layout.endLayout();
     return pieces;
 }
 
@@ -97,16 +107,19 @@ void Tcwpad::SendTextFile(const QString& path) {
         ShowMessage(MessageKind::Error, APP_CAPTION, QString("Cannot open file \"%1\". %2").arg(path, file.errorString()));
         return;
     }
-    if (file.size() > static_cast<qint64>(TEXT_SEND_LIMIT))
-        ShowMessage(MessageKind::Information, APP_CAPTION, LARGE_TEXT_MESSAGE);
+    const bool large = file.size() > static_cast<qint64>(TEXT_SEND_LIMIT);
     CheckCallsign(OwnCallsign());
     SendText(TEXT_FILE_HEADING.substr(0, 2));
     ShowText(Latin1ToQString(TEXT_FILE_HEADING));
     const QByteArray bytes = file.read(static_cast<qint64>(TEXT_SEND_LIMIT));
     file.close();
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    SendText(text);
-    ShowText(Latin1ToQString(text.substr(0, text.find('\0'))));
+    const std::size_t sent = SendText(text);
+    // The pad shows what the other stations got; a file that went nowhere shows as read.
+    const std::string_view shown = sent > 0 ? text.substr(0, sent) : text;
+    ShowText(Latin1ToQString(shown.substr(0, shown.find('\0'))));
+    if (large && sent == TEXT_SEND_LIMIT)
+        ShowMessage(MessageKind::Information, APP_CAPTION, LARGE_TEXT_MESSAGE);
 }
 
 void Tcwpad::sbPrintClick() {
@@ -129,15 +142,24 @@ QString Tcwpad::PrintPad(QPrinter& printer) {
     const QFontMetrics metrics(painter.font(), &printer);
     const QRect page = painter.viewport();
     const int lineHeight = metrics.lineSpacing();
+    // Received text and timers keep running while a long pad prints, so the text is taken as it
+    // stands now; only user input waits, so nothing can start a second print or edit the pad.
+    const QStringList lines = MorsePad->toPlainText().split(QLatin1Char('\n'));
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     int y = metrics.ascent() + lineHeight; // one empty line first
-    for (QTextBlock block = MorsePad->document()->begin(); block.isValid(); block = block.next()) {
-        for (const QString& piece : FitToWidth(ExpandTabs(block.text()), metrics, page.width())) {
+    for (const QString& line : lines) {
+        for (const QString& piece : FitToWidth(ExpandTabs(line), painter.font(), &printer, page.width())) {
             if (y > page.height()) {
                 printer.newPage();
                 y = metrics.ascent();
             }
             painter.drawText(0, y, piece);
             y += lineHeight;
+        }
+        if (sinceEvents.elapsed() >= PRINT_EVENTS_INTERVAL_MS) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceEvents.restart();
         }
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error)

@@ -42,19 +42,64 @@ char ToLatin1(QChar c) {
     return c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '?';
 }
 
+// How the pad acts on a key that its handlers let through. The pad's text changes only at its
+// end, as the other stations' pads do: a typed character never replaces a selection nor lands
+// where the mouse put the caret, and Backspace removes the last character. Undo, redo and the
+// delete keys would change text the other stations already have: they do nothing and send
+// nothing. Every other key (caret moves, selecting, copy, cut) is the pad's own.
+enum class PadKeyAction { PadDefault, Swallow, Backspace, NewLine, Character };
+
+PadKeyAction ActionOf(const QKeyEvent& event) {
+    if (event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo))
+        return PadKeyAction::Swallow;
+    const int key = event.key();
+    if (key == Qt::Key_Delete || event.matches(QKeySequence::DeleteEndOfWord) ||
+        event.matches(QKeySequence::DeleteEndOfLine) || event.matches(QKeySequence::DeleteCompleteLine))
+        return PadKeyAction::Swallow;
+    if (key == Qt::Key_Backspace)
+        return PadKeyAction::Backspace;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        return PadKeyAction::NewLine;
+    // As for any text field, a key held with Ctrl (or Ctrl and Shift) types nothing.
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return PadKeyAction::PadDefault;
+    const QString text = event.text();
+    if (!text.isEmpty() && (text.front().isPrint() || text.front() == QLatin1Char('\t')))
+        return PadKeyAction::Character;
+    return PadKeyAction::PadDefault;
+}
+
 } // namespace
 
 bool Tcwpad::MorsePadKeyEvent(QKeyEvent* event) {
     int key = event->key();
-    const bool paste = event->matches(QKeySequence::Paste);
-    MorsePadKeyDown(key, paste);
-    if (key == 0)
+    MorsePadKeyDown(key, event->matches(QKeySequence::Paste));
+    const PadKeyAction action = ActionOf(*event);
+    if (key == 0 || action == PadKeyAction::Swallow)
         return true;
     if (event->text().isEmpty())
         return false;
     char c = ToLatin1(event->text().front());
     MorsePadKeyPress(c);
-    return c == 0;
+    if (c == 0)
+        return true;
+    // The pad shows the character as it went out, at its end.
+    switch (action) {
+    case PadKeyAction::Backspace:
+        PadDeleteLastCharacter(MorsePad);
+        return true;
+    case PadKeyAction::NewLine:
+        PadAppendEmptyLine(MorsePad);
+        return true;
+    case PadKeyAction::Character:
+        PadInsert(MorsePad, QString(QChar(static_cast<unsigned char>(c))));
+        return true;
+    case PadKeyAction::Swallow:
+    case PadKeyAction::PadDefault:
+        break;
+    }
+    return false;
 }
 
 void Tcwpad::MorsePadKeyDown(int& key, bool paste) {
@@ -105,20 +150,19 @@ void Tcwpad::MorsePadKeyPress(char& key) {
 }
 
 void Tcwpad::PasteText(const QString& text) {
-    PadCaretToEnd(MorsePad);
-    std::string bytes = QStringToLatin1(text);
-    if (bytes.size() > TEXT_SEND_LIMIT) {
+    const std::string bytes = QStringToLatin1(text);
+    const std::string_view whole(bytes);
+    const std::size_t sent = SendText(whole.substr(0, TEXT_SEND_LIMIT));
+    // The pad shows what the other stations got; a paste that went nowhere shows whole.
+    PadInsert(MorsePad, Latin1ToQString(sent > 0 ? whole.substr(0, sent) : whole));
+    if (sent == TEXT_SEND_LIMIT && bytes.size() > TEXT_SEND_LIMIT)
         ShowMessage(MessageKind::Information, APP_CAPTION, LARGE_TEXT_MESSAGE);
-        bytes.resize(TEXT_SEND_LIMIT);
-    }
-    SendText(bytes);
-    PadCaretToEnd(MorsePad);
-    MorsePad->insertPlainText(text);
 }
 
-void Tcwpad::SendText(std::string_view data) {
+std::size_t Tcwpad::SendText(std::string_view data) {
     Timer1->stop();
     StopText = false;
+    std::size_t sent = 0;
     if (TextLinked()) {
         const QString own = OwnCallsign();
         const std::string call = QStringToLatin1(own);
@@ -135,11 +179,13 @@ void Tcwpad::SendText(std::string_view data) {
             TxCwData = TextChunkRecord(call, Status->Tone->value(), TxPacket, data.substr(i, n));
             i += n;
             UpdateProgress(static_cast<int>(i));
-            SendTextRecord(CHUNK_COPIES);
+            if (SendTextRecord(CHUNK_COPIES))
+                sent = i;
         }
     }
     InitProgress(0, 0);
     RestartBreakInTimer();
+    return sent;
 }
 
 bool Tcwpad::TextLinked() const {
@@ -159,10 +205,12 @@ void Tcwpad::RestartBreakInTimer() {
         Timer1->start();
 }
 
-void Tcwpad::SendTextRecord(int copies) {
+bool Tcwpad::SendTextRecord(int copies) {
     // Text records go only to a linked reflector; the mail client gets no text records.
-    if (Connected)
-        SendDatagram(RecordDatagram(TxCwData), copies);
+    if (!Connected)
+        return false;
+    SendDatagram(RecordDatagram(TxCwData), copies);
+    return true;
 }
 
 } // namespace cw

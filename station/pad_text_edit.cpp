@@ -1,8 +1,30 @@
 #include "station/pad_text_edit.h"
 
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QMenu>
 #include <QMimeData>
 
 namespace cw {
+
+namespace {
+// The standard menu's actions that would change text the other stations already have.
+const char* const REMOVED_ACTIONS[] = {"edit-undo", "edit-redo", "edit-delete"};
+} // namespace
+
+QFont FontTheMachineHas(QFont font) {
+    if (!QFontDatabase::hasFamily(font.family())) {
+        // The desktop's fixed-pitch font may be named by an alias ("monospace"); the family that
+        // alias stands for is the one a font dialog lists.
+        font.setFamily(QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family());
+    }
+    return font;
+}
+
+PadTextEdit::PadTextEdit(QWidget* parent) : QTextEdit(parent) {
+    setUndoRedoEnabled(false);
+}
 
 void PadTextEdit::insertFromMimeData(const QMimeData* source) {
     if (!takePastedText || source == nullptr) {
@@ -11,6 +33,32 @@ void PadTextEdit::insertFromMimeData(const QMimeData* source) {
     }
     if (source->hasText() && !source->text().isEmpty())
         takePastedText(source->text());
+}
+
+QMenu* PadTextEdit::CreateContextMenu(const QPoint& position) {
+    QMenu* menu = createStandardContextMenu(position);
+    for (QAction* action : menu->actions()) {
+        for (const char* name : REMOVED_ACTIONS) {
+            if (action->objectName() == QLatin1String(name))
+                action->setVisible(false);
+        }
+    }
+    return menu;
+}
+
+void PadTextEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = CreateContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void PadTextEdit::changeEvent(QEvent* event) {
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        const QFont usable = FontTheMachineHas(font());
+        if (usable.family() != font().family())
+            setFont(usable);
+    }
 }
 
 } // namespace cw

@@ -3,9 +3,11 @@
 // pdftotext, the font dialog, the dialogs ending a sounding element, and the layout numbers.
 #include "pad_fixture.h"
 
+#include "config_file.h"
 #include "modal_dialogs.h"
 
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -63,16 +66,14 @@ TEST_F(PadFilesTest, ATextFileIsShownAfterItsHeading) {
     EXPECT_TRUE(s.PadText().contains("DE  AB1CD:\t"));
 }
 
-TEST_F(PadFilesTest, OnlyTheFirst10240BytesOfALongerFileAreSentAndShown) {
+TEST_F(PadFilesTest, AnUnlinkedFileShowsItsFirst10240BytesAndClaimsNothingSent) {
     Open(WriteFile("exact.txt", QByteArray(10240, 'a')));
-    EXPECT_TRUE(s.messages.empty());
     EXPECT_TRUE(s.PadText().endsWith("SENDING TEXT: \n\n" + QString(10240, 'a')));
 
     pad().MorsePad->clear();
     Open(WriteFile("long.txt", QByteArray(10240, 'b') + "c"));
-    ASSERT_EQ(s.messages.size(), 1u);
-    EXPECT_EQ(s.messages[0].text, "Large file... only 10240 bytes sent");
     EXPECT_TRUE(s.PadText().endsWith(QString(10240, 'b')));
+    EXPECT_TRUE(s.messages.empty()) << "nothing was sent, so no box says part of it was";
 }
 
 TEST_F(PadFilesTest, ATextFileInAFolderNamedLikeALibraryIsStillText) {
@@ -149,6 +150,44 @@ TEST_F(PadFilesTest, ThePadPrintsToAPdfThatHoldsItsLines) {
     EXPECT_LT(text.indexOf("CQ CQ"), text.indexOf("SECOND LINE"));
 }
 
+QString WithoutBlanks(QString text) {
+    text.remove(QRegularExpression("\\s"));
+    return text;
+}
+
+TEST_F(PadFilesTest, ALineOfAWholeReceivedFileIsPrintedWholeAndWrapped) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
+    // A received file used to come in as one pad line; its fitting to the page was quadratic.
+    const QString alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString longLine;
+    while (longLine.size() < 10000)
+        longLine += alphabet;
+    longLine.truncate(10000);
+    const QString words = "CQ CQ DE AB1CD PSE K " + QString("WORDS STAY WHOLE ").repeated(20);
+    pad().MorsePad->setPlainText(longLine + "\n" + words);
+    const QString pdf = s.Path("long.pdf");
+    pad().Printer().setOutputFormat(QPrinter::PdfFormat);
+    pad().Printer().setOutputFileName(pdf);
+    ASSERT_EQ(pad().PrintPad(pad().Printer()), "");
+
+    const QString text = PdfText(pdf);
+    EXPECT_EQ(WithoutBlanks(text), WithoutBlanks(longLine + words)) << "every character once, in order";
+    const QStringList wordList = words.split(' ', Qt::SkipEmptyParts);
+    int longPieces = 0;
+    for (const QString& printed : text.split(QRegularExpression("[\n\f]"), Qt::SkipEmptyParts)) {
+        const QString line = printed.trimmed();
+        EXPECT_LT(line.size(), 200) << "each printed line fits the page";
+        if (!line.contains(' ')) {
+            ++longPieces;
+            continue;
+        }
+        for (const QString& word : line.split(' ', Qt::SkipEmptyParts))
+            EXPECT_TRUE(wordList.contains(word)) << "a line of words wraps between words: " << word.toStdString();
+    }
+    EXPECT_GT(longPieces, 50) << "the long line is spread over many printed lines";
+}
+
 TEST_F(PadFilesTest, AFailedPrintIsReported) {
     QPrinter& printer = pad().Printer();
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -170,6 +209,41 @@ TEST_F(PadFilesTest, AChosenFontIsTakenAndStoredAtOnce) {
     EXPECT_EQ(pad().MorsePad->font().pointSize(), 17);
     EXPECT_EQ(pad().Config->Value("MorsePad_FONT_SIZE"), "17");
 }
+
+TEST_F(PadFilesTest, TheFontDialogStartsOnThePadsFontAndOkKeepsIt) {
+    const QFont before = pad().MorsePad->font();
+    QString shownFamily;
+    WhenModal<QFontDialog>([&](QFontDialog& d) {
+        shownFamily = d.currentFont().family();
+        d.accept();
+    });
+    pad().sbFont->click();
+    EXPECT_EQ(shownFamily, before.family()) << "the dialog opens on the font in use";
+    EXPECT_EQ(pad().MorsePad->font().family(), before.family()) << "OK without a change changes nothing";
+    EXPECT_EQ(pad().MorsePad->font().pointSize(), before.pointSize());
+    EXPECT_EQ(pad().Config->Value("MorsePad_FONT_NAME"), before.family());
+}
+
+class StoredFontTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StoredFontTest, AStoredFamilyTheMachineLacksBecomesItsFixedPitchFont) {
+    const QString stored = GetParam();
+    const bool machineHasIt = QFontDatabase::hasFamily(stored);
+    PadStation s;
+    config_file::WriteConfig(s.Path(cw::CW_CONFIG_FILENAME), {"MorsePad_FONT_NAME=" + stored, "MorsePad_FONT_SIZE=14"});
+    s.Start();
+    const QFont font = s.pad->MorsePad->font();
+    EXPECT_EQ(font.pointSize(), 14);
+    EXPECT_TRUE(QFontDatabase::hasFamily(font.family())) << font.family().toStdString();
+    EXPECT_EQ(font.family() == stored, machineHasIt) << "a family the machine has stays as the user chose it";
+    if (!machineHasIt) {
+        const QFontMetrics metrics(font);
+        EXPECT_EQ(metrics.horizontalAdvance('i'), metrics.horizontalAdvance('W')) << font.family().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, StoredFontTest,
+                         ::testing::Values("Courier New", "No Such Font Anywhere", "DejaVu Serif"));
 
 TEST_F(PadFilesTest, ADialogEndsTheSoundingElementFirst) {
     s.FocusPad();

@@ -5,8 +5,11 @@
 
 #include "common/textfield.h"
 #include "station/engine/text_records.h"
+#include "station/pad_text_edit.h"
 
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextCursor>
 #include <QToolButton>
@@ -90,13 +93,97 @@ TEST_F(PadInputTest, ShiftInsertMiddleClickAndDropTakeThePastePath) {
     EXPECT_EQ(s.PadText(), "A121");
 }
 
-TEST_F(PadInputTest, ALongPasteShowsItsWholeTextAndSaysOnlyPartIsSent) {
+TEST_F(PadInputTest, AnUnlinkedLongPasteShowsWholeAndClaimsNothingSent) {
     const QString text(10241, QLatin1Char('E'));
     QApplication::clipboard()->setText(text);
     QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(s.PadText(), text);
-    ASSERT_EQ(s.messages.size(), 1u);
-    EXPECT_EQ(s.messages[0].text, "Large file... only 10240 bytes sent");
+    EXPECT_TRUE(s.messages.empty()) << "nothing was sent, so no box says part of it was";
+}
+
+// A pad as the station fills it: a header, received text, a paste and a typed character.
+TEST_F(PadInputTest, NoKeyUndoesRedoesOrDeletesWhatThePadShows) {
+    pad().CheckCallsign("K2XY");
+    pad().ShowText("CQ DE K2XY");
+    QApplication::clipboard()->setText(" PASTED");
+    QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(edit(), Qt::Key_A);
+    const QString before = s.PadText();
+    ASSERT_TRUE(before.endsWith("K2XY:\tCQ DE K2XY PASTEDa")) << before.toStdString();
+
+    edit()->moveCursor(QTextCursor::Start);
+    edit()->moveCursor(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_Y, Qt::ControlModifier},
+        {Qt::Key_Delete, Qt::NoModifier},
+        {Qt::Key_Delete, Qt::ControlModifier},
+        {Qt::Key_Delete, Qt::ShiftModifier},
+        {Qt::Key_K, Qt::ControlModifier},
+    };
+    for (const auto& k : keys) {
+        QTest::keyClick(edit(), k.key, k.modifiers);
+        EXPECT_EQ(s.PadText(), before) << QKeySequence(k.key | k.modifiers).toString().toStdString();
+    }
+    EXPECT_FALSE(edit()->isUndoRedoEnabled());
+}
+
+TEST_F(PadInputTest, ATypedCharacterLandsAtTheEndWhateverIsSelectedOrWhereTheCaretIs) {
+    SetPad("14:05  DE  AB1CD:\tCQ CQ");
+    QTest::keyClick(edit(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(edit()->textCursor().hasSelection());
+    QTest::keyClick(edit(), Qt::Key_X);
+    EXPECT_EQ(s.PadText(), "14:05  DE  AB1CD:\tCQ CQx") << "select all, then a key, keeps the pad";
+
+    QTest::mouseClick(edit()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    ASSERT_LT(edit()->textCursor().position(), 3) << "the mouse put the caret at the start";
+    QTest::keyClick(edit(), Qt::Key_Y);
+    QTest::keyClick(edit(), Qt::Key_Return);
+    QTest::keyClick(edit(), Qt::Key_Z);
+    EXPECT_EQ(s.PadText(), "14:05  DE  AB1CD:\tCQ CQxy\nz");
+    QTest::keyClick(edit(), Qt::Key_Backspace);
+    EXPECT_EQ(s.PadText(), "14:05  DE  AB1CD:\tCQ CQxy\n") << "Backspace acts where typing does";
+}
+
+TEST_F(PadInputTest, CtrlBackspaceTakesOneCharacterAndNeverTheHeadersTab) {
+    SetPad("14:05  DE  AB1CD:\tHI");
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(edit(), Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(s.PadText(), "14:05  DE  AB1CD:\t");
+}
+
+TEST_F(PadInputTest, TheContextMenuOffersNoUndoRedoOrDelete) {
+    SetPad("CQ CQ");
+    edit()->selectAll();
+    std::unique_ptr<QMenu> menu(static_cast<cw::PadTextEdit*>(edit())->CreateContextMenu(QPoint(2, 2)));
+    QStringList shown;
+    for (QAction* a : menu->actions()) {
+        if (a->isVisible() && !a->isSeparator())
+            shown << a->objectName();
+    }
+    EXPECT_FALSE(shown.contains("edit-undo"));
+    EXPECT_FALSE(shown.contains("edit-redo"));
+    EXPECT_FALSE(shown.contains("edit-delete"));
+    EXPECT_TRUE(shown.contains("edit-copy")) << shown.join(' ').toStdString();
+}
+
+TEST_F(PadInputTest, TextOutsideLatin1ShowsAsTheQuestionMarkItIsSentAs) {
+    QKeyEvent euro(QEvent::KeyPress, 0x20AC, Qt::NoModifier, QString(QChar(0x20AC)));
+    QApplication::sendEvent(edit(), &euro);
+    QApplication::clipboard()->setText(QString::fromUtf8("Gr\u00FC\u00DFe \u20AC"));
+    QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(s.PadText(), QString::fromUtf8("?Gr\u00FC\u00DFe ?"));
+}
+
+TEST_F(PadInputTest, ThePadsFontIsAFixedPitchFontTheMachineHas) {
+    const QFont font = edit()->font();
+    EXPECT_TRUE(QFontDatabase::hasFamily(font.family())) << font.family().toStdString();
+    const QFontMetrics metrics(font);
+    EXPECT_EQ(metrics.horizontalAdvance('i'), metrics.horizontalAdvance('W')) << font.family().toStdString();
 }
 
 TEST_F(PadInputTest, TextRecordsAreBuiltWholeForTheirKind) {

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBlock>
 
 using namespace link_testing;
 
@@ -103,13 +104,50 @@ TEST_F(PadTextLinkTest, APasteOf300CharactersGoesOutAsThreeNumberedChunks) {
     EXPECT_EQ(s.PadText().count(text), 1) << "the pad shows the text once";
 }
 
-TEST_F(PadTextLinkTest, PastedTextIsSentAsLatin1) {
+TEST_F(PadTextLinkTest, PastedTextIsSentAsLatin1AndShownAsSent) {
     QApplication::clipboard()->setText(QString::fromUtf8("Gr\u00FC\u00DFe \u20AC"));
     QTest::keyClick(edit(), Qt::Key_Insert, Qt::ShiftModifier);
     const auto chunks = TextRecords();
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(chunks[0].text(), "Gr\xFC\xDF" "e ?");
     EXPECT_EQ(chunks[0].morseIdx(), 7);
+    EXPECT_TRUE(s.PadText().endsWith(QString::fromUtf8("Gr\u00FC\u00DFe ?"))) << s.PadText().toStdString();
+}
+
+TEST_F(PadTextLinkTest, ALongPasteShowsWhatWentOutAndSaysSo) {
+    const QString text = QString(10240, 'x') + QString(9760, 'y');
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
+    std::size_t sent = 0;
+    for (const auto& d : TextRecords())
+        sent += static_cast<std::size_t>(d.morseIdx());
+    EXPECT_EQ(sent, 10240u);
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].text, "Large file... only 10240 bytes sent");
+    EXPECT_TRUE(s.PadText().endsWith(":\t" + QString(10240, 'x'))) << "the pad shows what the others got";
+    EXPECT_FALSE(s.PadText().contains('y'));
+}
+
+TEST_F(PadTextLinkTest, UndoRedoAndDeleteSendNothing) {
+    QTest::keyClick(edit(), Qt::Key_K);
+    s.peer.TakeAll();
+    const QString before = s.PadText();
+    QTest::keyClick(edit(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(edit(), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(edit(), Qt::Key_Delete);
+    EXPECT_TRUE(TextRecords().empty()) << "no 0x1A, 0x19 or 0x7F goes to the other stations";
+    EXPECT_EQ(s.PadText(), before);
+}
+
+TEST_F(PadTextLinkTest, AReceivedFileHeadingShowsItsLineBreaks) {
+    // As a sending station puts a text file on the wire: the heading's two line feeds, then the
+    // file's text in chunks.
+    s.Send(wire::Record("K2XY", 7, false, "\n\n"));
+    s.Send(wire::Record("K2XY", 8, false, "FIRST LINE\nSECOND LINE"));
+    wire::Peer::Settle();
+    pad().IncomingSignal(pad().LCwData);
+    EXPECT_TRUE(s.PadText().endsWith("  DE  K2XY:\t\n\nFIRST LINE\nSECOND LINE")) << s.PadText().toStdString();
+    EXPECT_EQ(pad().MorsePad->document()->lastBlock().text(), "SECOND LINE");
 }
 
 struct FileCase {
@@ -132,6 +170,7 @@ TEST_P(TextFileLinkTest, AFileGoesOutAfterItsHeadingRecord) {
     }
     EXPECT_EQ(sent, std::min<std::size_t>(GetParam().bytes, 10240));
     EXPECT_EQ(s.messages.size(), GetParam().message ? 1u : 0u);
+    EXPECT_TRUE(s.PadText().endsWith("SENDING TEXT: \n\n" + QString(static_cast<qsizetype>(sent), 'x')));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TextFileLinkTest,
