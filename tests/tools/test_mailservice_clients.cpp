@@ -127,11 +127,14 @@ TEST_F(MailServiceTest, OversizedHeadIsRefused) {
 
 TEST_F(MailServiceTest, WhenTooManyWaitTheLongestWaiterGivesWay) {
     limits.maxWaiting = 3;
+    limits.headTimeout = std::chrono::minutes(1); // only making room can end a connection here
     restart();
     std::vector<int> idle;
     for (int i = 0; i < 5; ++i)
         idle.push_back(rawConnect(port));
     EXPECT_EQ(rawGet(port, "/CQ/time").status, 200);
+    const timeval shortWait{2, 0};
+    ::setsockopt(idle.front(), SOL_SOCKET, SO_RCVTIMEO, &shortWait, sizeof shortWait);
     char byte = 0;
     EXPECT_EQ(::recv(idle.front(), &byte, 1, 0), 0) << "the first idle connection was dropped";
     for (const int fd : idle)

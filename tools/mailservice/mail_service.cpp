@@ -96,13 +96,10 @@ MailService::MailService(MailStore& store, std::size_t maxBody, Reporter reporte
     // Everything that can be refused from the request line and the header is refused here,
     // before a body is read. Bodies are taken by their length only: a chunked body would pass
     // any limit checked on a Content-Length that came with it.
-    auto check = [this](const httplib::Request& req, httplib::Response& res) {
-        if (!framingAllowed(req, res)) {
-            if (req.method == "PUT")
-                report("refused PUT " + req.path + ": " + std::to_string(res.status));
-            return false;
-        }
+    auto admit = [this](const httplib::Request& req, httplib::Response& res) {
         const Target target = targetOf(req.path);
+        if (!framingAllowed(req, res))
+            return false;
         if (target.resource == Resource::Unknown ||
             (target.resource != Resource::ChannelList && !store_.hasChannel(target.channel))) {
             refuse(res, 404, "Not Found");
@@ -120,6 +117,11 @@ MailService::MailService(MailStore& store, std::size_t maxBody, Reporter reporte
         } else {
             return true;
         }
+        return false;
+    };
+    auto check = [this, admit](const httplib::Request& req, httplib::Response& res) {
+        if (admit(req, res))
+            return true;
         if (req.method == "PUT")
             report("refused PUT " + req.path + ": " + std::to_string(res.status));
         return false;
