@@ -48,16 +48,18 @@ class WaitingList {
         return at == byFd_.end() ? nullptr : &*at->second;
     }
 
-    void add(int fd, Clock::time_point deadline) {
+    // The new waiter, or nullptr when it cannot be watched (it is then closed).
+    Waiting* add(int fd, Clock::time_point deadline) {
         epoll_event event{};
         event.events = EPOLLIN | EPOLLRDHUP;
         event.data.fd = fd;
         if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event) != 0) {
             ::close(fd);
-            return;
+            return nullptr;
         }
         list_.push_back({fd, deadline, {}});
         byFd_[fd] = std::prev(list_.end());
+        return &list_.back();
     }
     // Stops watching the connection and gives it back (still open).
     Waiting release(int fd) {
@@ -126,6 +128,23 @@ bool RequestGate::run(int listenFd) {
     bool failed = false;
     {
         WaitingList waiting(epollFd);
+        auto readFrom = [&](Waiting& w) {
+            switch (readMore(w, limits_.headLimit)) {
+            case Reading::Waiting:
+                break;
+            case Reading::Complete: {
+                Waiting ready = waiting.release(w.fd);
+                handler_(ready.fd, std::move(ready.received));
+                break;
+            }
+            case Reading::Closed:
+                ::close(waiting.release(w.fd).fd);
+                break;
+            case Reading::TooLong:
+                answerAndClose(waiting.release(w.fd).fd, "431 Request Header Fields Too Large");
+                break;
+            }
+        };
         for (bool stopping = false; !stopping && !failed;) {
             int timeoutMs = -1;
             if (!waiting.empty()) {
@@ -154,24 +173,12 @@ bool RequestGate::run(int listenFd) {
                         }
                         if (waiting.size() >= limits_.maxWaiting)
                             ::close(waiting.release(waiting.oldest().fd).fd);
-                        waiting.add(client, Clock::now() + limits_.headTimeout);
+                        // A client usually sends its request with the connection: take it at once.
+                        if (Waiting* w = waiting.add(client, Clock::now() + limits_.headTimeout))
+                            readFrom(*w);
                     }
                 } else if (Waiting* w = waiting.find(fd)) {
-                    switch (readMore(*w, limits_.headLimit)) {
-                    case Reading::Waiting:
-                        break;
-                    case Reading::Complete: {
-                        Waiting ready = waiting.release(fd);
-                        handler_(ready.fd, std::move(ready.received));
-                        break;
-                    }
-                    case Reading::Closed:
-                        ::close(waiting.release(fd).fd);
-                        break;
-                    case Reading::TooLong:
-                        answerAndClose(waiting.release(fd).fd, "431 Request Header Fields Too Large");
-                        break;
-                    }
+                    readFrom(*w);
                 }
             }
             const auto now = Clock::now();
