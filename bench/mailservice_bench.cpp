@@ -2,7 +2,8 @@
 // the mail client sends them (HTTP/1.0):
 // 1. polls per second on a channel of 1000 stored messages (one client, then four at once);
 // 2. posts per second (a message of about 1 KiB each);
-// 3. a search walk over 10000 messages: one poll per message, from the first to the end.
+// 3. a search walk over 10000 messages: one poll per message, from the first to the end;
+// 4. the time to answer a poll while 50, then 200, connections trickle their request heads.
 //
 // Usage: mailservice_bench [--polls N]
 #include "raw_http.h"
@@ -11,6 +12,11 @@
 
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +63,37 @@ double pollRate(int port, const std::vector<std::int64_t>& stamps, int polls, in
         if (f)
             std::printf("  %d polls failed\n", f);
     return rate;
+}
+
+// The slowest of ten polls answered while `count` connections each send one more header byte
+// every 100 ms and never end their head; in milliseconds.
+double slowestPollAmongTricklers(int port, int count) {
+    std::vector<int> slow;
+    for (int i = 0; i < count; ++i)
+        if (const int fd = rawConnect(port); fd >= 0) {
+            ::send(fd, "GET /CQ/time HTTP/1.0\r\nX-Slow: ", 31, MSG_NOSIGNAL);
+            slow.push_back(fd);
+        }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done) {
+            for (const int fd : slow)
+                ::send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    double slowest = 0;
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto start = Clock::now();
+        const bool answered = rawGet(port, "/CQ/?ms1970=0").status == 200;
+        slowest = std::max(slowest, answered ? secondsSince(start) * 1000 : 1e9);
+    }
+    done = true;
+    trickle.join();
+    for (const int fd : slow)
+        ::close(fd);
+    return slowest;
 }
 
 } // namespace
@@ -112,6 +149,10 @@ int main(int argc, char** argv) {
     const double walkSeconds = secondsSince(start);
     std::printf("search walk over 10000 messages:         %8.2f s, %d requests, %.0f per second\n", walkSeconds,
                 steps, steps / walkSeconds);
+
+    for (const int count : {50, 200})
+        std::printf("poll among %3d trickling connections:   %8.2f ms, slowest of 10   (target < 1000)\n", count,
+                    slowestPollAmongTricklers(port, count));
 
     service.stop();
     server.join();

@@ -4,13 +4,18 @@
 #include <QMetaObject>
 
 #include <curl/curl.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace cw {
@@ -32,9 +37,23 @@ struct RequestCancel {
         const std::lock_guard lock(mutex);
         return cancelled;
     }
+    // The bytes the connection has received and had acknowledged so far, status line and
+    // header included; nullopt while there is no connection.
+    std::optional<std::uint64_t> bytesMoved() {
+        const std::lock_guard lock(mutex);
+        if (socket == CURL_SOCKET_BAD)
+            return std::nullopt;
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+            return std::nullopt;
+        return info.tcpi_bytes_received + info.tcpi_bytes_acked;
+    }
 };
 
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
 
 struct Transfer {
     std::string url;
@@ -43,6 +62,12 @@ struct Transfer {
     bool isPut = false;
     HttpHeaders headers;
     std::shared_ptr<RequestCancel> cancel;
+    std::chrono::milliseconds noProgressTimeout{HttpClient::TIMEOUT_MS};
+
+    // The no-progress watch: restarted whenever the connection moves a byte.
+    std::optional<std::uint64_t> lastMoved;
+    SteadyClock::time_point lastProgress = SteadyClock::now();
+    bool stalled = false;
 
     std::string body;
     bool tooLarge = false;
@@ -70,8 +95,33 @@ std::size_t onUpload(char* buffer, std::size_t size, std::size_t n, void* user) 
     return len;
 }
 
+// A redirect sends the body again from its start.
+int onSeekUpload(void* user, curl_off_t offset, int origin) {
+    auto* t = static_cast<Transfer*>(user);
+    if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > t->upload.size())
+        return CURL_SEEKFUNC_CANTSEEK;
+    t->uploaded = static_cast<std::size_t>(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
+// Curl's own low-speed check counts body bytes only, so a status line and header trickled in
+// would be abandoned; this watch counts every byte the connection receives or gets acknowledged.
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->cancel->isCancelled() ? 1 : 0;
+    auto* t = static_cast<Transfer*>(user);
+    if (t->cancel->isCancelled())
+        return 1;
+    const auto now = SteadyClock::now();
+    const auto moved = t->cancel->bytesMoved();
+    if (!moved || moved != t->lastMoved) {
+        // Connecting (a new connection on a redirect too) is watched by the connect time-out.
+        t->lastMoved = moved;
+        t->lastProgress = now;
+        return 0;
+    }
+    if (now - t->lastProgress < t->noProgressTimeout)
+        return 0;
+    t->stalled = true;
+    return 1;
 }
 
 curl_socket_t onOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
@@ -114,9 +164,6 @@ void run(Transfer& t) {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(HttpClient::MAX_REDIRECTS));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(HttpClient::TIMEOUT_MS));
-    // No byte for the time-out's length ends the request; every byte received restarts it.
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(HttpClient::TIMEOUT_MS / 1000));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, lines);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
@@ -131,6 +178,8 @@ void run(Transfer& t) {
         curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, onUpload);
         curl_easy_setopt(easy, CURLOPT_READDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, onSeekUpload);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(t.upload.size()));
     }
     t.result = curl_easy_perform(easy);
@@ -142,7 +191,8 @@ void run(Transfer& t) {
 
 } // namespace
 
-CurlHttpClient::CurlHttpClient() : cancel_(std::make_shared<RequestCancel>()) {
+CurlHttpClient::CurlHttpClient(std::chrono::milliseconds noProgressTimeout)
+    : noProgressTimeout_(noProgressTimeout), cancel_(std::make_shared<RequestCancel>()) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
@@ -170,6 +220,7 @@ HttpReply CurlHttpClient::perform(bool isPut, const std::string& url, const std:
     t.upload = body;
     t.isPut = isPut;
     t.cancel = cancel_;
+    t.noProgressTimeout = noProgressTimeout_;
     try {
         t.headers = requestHeaders();
     } catch (...) {
@@ -194,6 +245,8 @@ HttpReply CurlHttpClient::perform(bool isPut, const std::string& url, const std:
 
     if (t.tooLarge)
         throw HttpError("reply body larger than " + std::to_string(MAX_BODY) + " bytes");
+    if (t.stalled)
+        throw HttpError("no progress for " + std::to_string(noProgressTimeout_.count()) + " ms");
     if (t.result != CURLE_OK)
         throw HttpError(cancel_->isCancelled() ? "request ended" : t.error);
     return {t.status, std::move(t.body)};

@@ -5,6 +5,7 @@
 
 #include "platform/http_client.h"
 
+#include <chrono>
 #include <memory>
 
 namespace cw {
@@ -13,7 +14,8 @@ struct RequestCancel;
 
 class CurlHttpClient final : public HttpClient {
   public:
-    CurlHttpClient();
+    // A request that moves no byte for the no-progress time-out fails.
+    explicit CurlHttpClient(std::chrono::milliseconds noProgressTimeout = std::chrono::milliseconds(TIMEOUT_MS));
     ~CurlHttpClient() override;
 
     HttpReply get(const std::string& url) override;
@@ -24,6 +26,7 @@ class CurlHttpClient final : public HttpClient {
   private:
     HttpReply perform(bool isPut, const std::string& url, const std::string& body);
 
+    std::chrono::milliseconds noProgressTimeout_;
     bool busy_ = false;
     std::shared_ptr<RequestCancel> cancel_;
 };

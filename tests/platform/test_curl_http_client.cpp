@@ -120,3 +120,42 @@ TEST_F(CurlHttpClientTest, EventsRunWhileARequestWaitsAndItCanBeEnded) {
     EXPECT_TRUE(secondRefused);
     EXPECT_FALSE(http.busy());
 }
+
+TEST_F(CurlHttpClientTest, PutFollowsARedirectWithItsWholeBody) {
+    const std::string body = "<msg><DE>A1</DE><TO>CQ</TO></msg>";
+    for (const int status : {302, 307}) {
+        server.requests.clear();
+        server.responder = [&](const TestHttpServer::Request& r) {
+            if (r.head.rfind("PUT /moved/ ", 0) == 0)
+                return TestHttpServer::reply(200, "<ms1970>7</ms1970>");
+            return TestHttpServer::reply(status, "", "Location: " + server.url("/moved/") + "\r\n");
+        };
+        const HttpReply r = http.put(server.url("/CQ/"), body);
+        EXPECT_EQ(r.body, "<ms1970>7</ms1970>") << status;
+        ASSERT_EQ(server.requests.size(), 2u) << status;
+        EXPECT_EQ(server.requests[1].head.rfind("PUT /moved/ HTTP/1.0\r\n", 0), 0u) << status;
+        EXPECT_EQ(server.requests[1].body, body) << status;
+    }
+}
+
+TEST_F(CurlHttpClientTest, HeaderBytesTrickledInKeepTheRequestAlive) {
+    CurlHttpClient watchful(std::chrono::milliseconds(500));
+    server.trickleIntervalMs = 40;
+    server.responder = [](const TestHttpServer::Request&) {
+        return std::string("HTTP/1.0 200 OK\r\nX-Slow: header lines come one byte at a time\r\n\r\n<ms1970>5");
+    };
+    const HttpReply r = watchful.get(server.url("/CQ/time")); // about 3 s, no gap over 40 ms
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "<ms1970>5");
+
+    // A server that stops in the middle of its header is given up.
+    server.closeAfterAnswer = false;
+    server.responder = [](const TestHttpServer::Request&) { return std::string("HTTP/1.0 200 OK\r\n"); };
+    try {
+        watchful.get(server.url("/CQ/time"));
+        ADD_FAILURE() << "a stalled reply returned";
+    } catch (const HttpError& e) {
+        EXPECT_EQ(std::string(e.what()), "no progress for 500 ms");
+    }
+    EXPECT_FALSE(watchful.busy());
+}

@@ -1,12 +1,15 @@
 // A small HTTP server for tests on 127.0.0.1: it reads one request per connection (header and
 // Content-Length body), answers with what the test's responder returns and closes the
-// connection. An empty answer leaves the connection open and silent.
+// connection. An empty answer leaves the connection open and silent. With a trickle interval the
+// answer goes out one byte per interval; without closeAfterAnswer the connection then stays open
+// and silent.
 #pragma once
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -24,6 +27,8 @@ class TestHttpServer {
 
     std::function<std::string(const Request&)> responder;
     std::vector<Request> requests;
+    int trickleIntervalMs = 0;
+    bool closeAfterAnswer = true;
 
     TestHttpServer() {
         server_.listen(QHostAddress::LocalHost, 0);
@@ -59,8 +64,26 @@ class TestHttpServer {
         const std::string answer = responder ? responder(requests.back()) : reply(200, "");
         if (answer.empty())
             return;
-        s->write(answer.data(), static_cast<qint64>(answer.size()));
-        s->disconnectFromHost();
+        if (trickleIntervalMs <= 0) {
+            s->write(answer.data(), static_cast<qint64>(answer.size()));
+            finish(s);
+            return;
+        }
+        auto* timer = new QTimer(s);
+        QObject::connect(timer, &QTimer::timeout, s, [this, s, timer, answer, next = std::size_t(0)]() mutable {
+            if (next < answer.size())
+                s->write(answer.data() + next++, 1);
+            if (next == answer.size()) {
+                timer->stop();
+                finish(s);
+            }
+        });
+        timer->start(trickleIntervalMs);
+    }
+
+    void finish(QTcpSocket* s) {
+        if (closeAfterAnswer)
+            s->disconnectFromHost();
     }
 
     QTcpServer server_;

@@ -27,7 +27,7 @@ class MailServiceTest : public ::testing::Test {
         store->addChannel("CQ");
         store->addChannel("TEST");
         store->addChannel("MY CH");
-        service = std::make_unique<MailService>(*store, maxBody);
+        service = std::make_unique<MailService>(*store, maxBody, reporter, limits);
         port = service->bind("127.0.0.1", 0);
         ASSERT_GT(port, 0);
         server = std::thread([this] { service->serve(); });
@@ -54,6 +54,8 @@ class MailServiceTest : public ::testing::Test {
 
     QTemporaryDir dir;
     std::atomic<std::int64_t> wallClock{1'700'000'000'000};
+    MailService::Reporter reporter;
+    ConnectionLimits limits;
     std::unique_ptr<MailStore> store;
     std::unique_ptr<MailService> service;
     std::thread server;

@@ -33,11 +33,10 @@ void parseReply(const std::string& bytes, RawReply& reply) {
 
 } // namespace
 
-RawReply rawHttp(int port, const std::string& request) {
-    RawReply reply;
+int rawConnect(int port) {
     const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
     if (sock < 0)
-        return reply;
+        return -1;
     timeval timeout{5, 0};
     ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
@@ -47,8 +46,16 @@ RawReply rawHttp(int port, const std::string& request) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(sock);
-        return reply;
+        return -1;
     }
+    return sock;
+}
+
+RawReply rawHttp(int port, const std::string& request) {
+    RawReply reply;
+    const int sock = rawConnect(port);
+    if (sock < 0)
+        return reply;
     reply.connected = true;
     for (std::size_t sent = 0; sent < request.size();) {
         const auto n = ::send(sock, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);

@@ -14,6 +14,10 @@ struct RawReply {
     bool closedByServer = false; // the server ended the connection after the reply
 };
 
+// A socket connected to 127.0.0.1:port, whose reads and writes give up after 5 s; -1 when the
+// connection fails. For tests that send a request piece by piece.
+int rawConnect(int port);
+
 // Sends the request bytes to 127.0.0.1:port and reads until the server closes (or 5 s pass).
 RawReply rawHttp(int port, const std::string& request);
 

@@ -2,6 +2,9 @@
 // stamps, the store across a restart, and the refusals.
 #include "mail_service_fixture.h"
 
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 TEST_F(MailServiceTest, ChannelListNamesEachChannelAfterAChannelTag) {
@@ -144,4 +147,47 @@ TEST_F(MailServiceTest, EveryReplyEndsWithTheConnection) {
     const RawReply reply = rawHttp(port, "GET /CQ/time HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.closedByServer);
+}
+
+TEST_F(MailServiceTest, TimeGivenOutStaysBehindEveryLaterStampAcrossARestart) {
+    rawPut(port, "/CQ/", "before");
+    wallClock = 1'700'000'060'000;
+    const std::string position = rawGet(port, "/CQ/time").body.substr(8, 13); // a client's position
+    wallClock = 1'699'999'000'000;                                              // the clock steps back
+    restart();
+    EXPECT_GE(std::stoll(rawGet(port, "/CQ/time").body.substr(8, 13)), std::stoll(position));
+    ASSERT_EQ(rawPut(port, "/CQ/", "after").status, 200);
+    const std::string next = poll("/CQ/", position);
+    EXPECT_EQ(next.substr(next.find("</ms1970>") + 9), "after");
+    EXPECT_GT(std::stoll(next.substr(8, 13)), std::stoll(position));
+}
+
+TEST_F(MailServiceTest, EveryPutGetsOneWholeReportLine) {
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    reporter = [&](const std::string& line) {
+        if (inside.fetch_add(1) != 0)
+            overlapped = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2)); // widens any overlap
+        {
+            const std::lock_guard lock(linesMutex);
+            lines.push_back(line);
+        }
+        inside.fetch_sub(1);
+    };
+    restart();
+    std::vector<std::thread> posters;
+    for (int i = 0; i < 8; ++i)
+        posters.emplace_back([this] { rawPut(port, "/CQ/", "x"); });
+    for (auto& t : posters)
+        t.join();
+    rawPut(port, "/NOSUCH/", "x");
+    rawPut(port, "/CQ/time", "x");
+    halt();
+    EXPECT_FALSE(overlapped);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[8], "refused PUT /NOSUCH/: 404");
+    EXPECT_EQ(lines[9], "refused PUT /CQ/time: 405");
 }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 const QString Program = QStringLiteral(DALVO_PROGRAM_DIR "/mailservice");
@@ -47,12 +50,15 @@ TEST(MailServiceOptions, DefaultsAndValues) {
     EXPECT_EQ(set.databasePath, "/tmp/x.db");
     EXPECT_EQ(set.maxBody, 100u);
     EXPECT_EQ(set.channels, (std::vector<std::string>{"A B", "CQ"}));
+
+    // The largest message still fits, with its stamp, in a reply that every client reads.
+    EXPECT_EQ(std::get<ServiceOptions>(parseServiceOptions({"--max-body", "1048512"})).maxBody, LargestMaxBody);
 }
 
 TEST(MailServiceOptions, BadCommandLinesAreRefused) {
     const std::vector<std::vector<std::string>> bad = {
         {"--port", "65536"}, {"--port", "-1"},       {"--port", "80x"},          {"--port"},
-        {"--max-body", "0"}, {"--channel", "a/b"},   {"--channel", "<channel>"}, {"--channel", ""},
+        {"--max-body", "0"}, {"--max-body", "1048513"}, {"--channel", "a/b"},   {"--channel", "<channel>"}, {"--channel", ""},
         {"--db", ""},        {"--verbose"},
     };
     for (const auto& args : bad)
@@ -79,6 +85,58 @@ TEST(MailServiceProgram, ServesKeepsItsStoreAndStopsOnSigterm) {
     EXPECT_EQ(rawGet(again, "/channels").body, "<channels><channel>TEST</channel></channels>");
     EXPECT_EQ(rawGet(again, "/TEST/?ms1970=0").body, posted.body + "hello");
     stopService(second);
+}
+
+TEST(MailServiceProgram, SecondServiceOnAServedPortStopsAndTheFirstKeepsServing) {
+    QTemporaryDir dir;
+    QProcess first;
+    const int port = startService(first, {"--db", dir.filePath("first.db"), "--channel", "TEST"});
+    ASSERT_GT(port, 0);
+
+    QProcess second;
+    second.start(Program, {"--port", QString::number(port), "--db", dir.filePath("second.db")});
+    ASSERT_TRUE(second.waitForFinished(5000));
+    EXPECT_EQ(second.exitCode(), 1);
+    const QString error = QString::fromLatin1(second.readAllStandardError());
+    EXPECT_TRUE(error.contains(QString("cannot listen on 127.0.0.1 port %1: Address already in use").arg(port)))
+        << error.toStdString();
+
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(rawPut(port, "/TEST/", "kept " + std::to_string(i)).status, 200);
+    std::string asked = "0";
+    for (int i = 0; i < 10; ++i) {
+        const std::string reply = rawGet(port, "/TEST/?ms1970=" + asked).body;
+        EXPECT_EQ(reply.substr(reply.find("</ms1970>") + 9), "kept " + std::to_string(i));
+        asked = reply.substr(8, reply.find("</ms1970>") - 8);
+    }
+    stopService(first);
+}
+
+TEST(MailServiceProgram, LinesOfRequestsAnsweredAtOnceStayWhole) {
+    QTemporaryDir dir;
+    QProcess service;
+    const int port = startService(service, {"--db", dir.filePath("mail.db")});
+    ASSERT_GT(port, 0);
+    std::vector<std::thread> posters;
+    for (int i = 0; i < 8; ++i)
+        posters.emplace_back([port] {
+            for (int j = 0; j < 20; ++j) {
+                rawPut(port, "/CQ/", "message");
+                rawPut(port, "/NOSUCH/", "message");
+            }
+        });
+    for (auto& t : posters)
+        t.join();
+    stopService(service);
+    const QStringList lines = QString::fromLatin1(service.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QRegularExpression whole(R"(^(stored message \d{13} on CQ \(7 bytes\)|refused PUT /NOSUCH/: 404)$)");
+    int reports = 0;
+    for (const QString& line : lines)
+        if (!line.startsWith("mailservice: ")) {
+            ++reports;
+            EXPECT_TRUE(whole.match(line).hasMatch()) << line.toStdString();
+        }
+    EXPECT_EQ(reports, 320);
 }
 
 TEST(MailServiceProgram, FreshStoreOffersCqAndBadOptionsStopIt) {

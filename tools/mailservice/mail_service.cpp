@@ -1,12 +1,24 @@
 #include "tools/mailservice/mail_service.h"
 
+#include "tools/mailservice/connection_stream.h"
+#include "tools/mailservice/listening_socket.h"
 #include "tools/mailservice/mail_store.h"
 #include "tools/mailservice/service_time_text.h"
 
 #include <httplib.h>
 
+#include <unistd.h>
+
 #include <optional>
-#include <thread>
+
+// The library's request handling (parsing, routing, replies) over a connection the gate took.
+class RequestServer : public httplib::Server {
+  public:
+    void answer(httplib::Stream& connection) {
+        bool closed = false;
+        process_request(connection, true, closed, nullptr);
+    }
+};
 
 namespace {
 
@@ -54,32 +66,49 @@ std::optional<std::size_t> decimalLength(const std::string& text) {
     return static_cast<std::size_t>(std::stoull(text));
 }
 
+// The body's end must be known one way only: by a single Content-Length.
+bool framingAllowed(const httplib::Request& req, httplib::Response& res) {
+    const bool encoded = req.has_header("Transfer-Encoding");
+    const auto lengths = req.get_header_value_count("Content-Length");
+    if (lengths > 1)
+        refuse(res, 400, "Two Content-Length lines");
+    else if (encoded && lengths == 1)
+        refuse(res, 400, "Both Content-Length and Transfer-Encoding");
+    else if (encoded && req.method == "PUT")
+        refuse(res, 411, "Length Required (Transfer-Encoding is not taken)");
+    else if (encoded)
+        refuse(res, 400, "Transfer-Encoding is not taken");
+    else
+        return true;
+    return false;
+}
+
 } // namespace
 
-MailService::MailService(MailStore& store, std::size_t maxBody, Reporter reporter)
-    : store_(store), maxBody_(maxBody), reporter_(std::move(reporter)), server_(std::make_unique<httplib::Server>()) {
+MailService::MailService(MailStore& store, std::size_t maxBody, Reporter reporter, ConnectionLimits limits)
+    : store_(store), maxBody_(maxBody), reporter_(std::move(reporter)), limits_(limits),
+      server_(std::make_unique<RequestServer>()),
+      gate_({limits.headTimeout, 16 * 1024, limits.maxWaiting},
+            [this](int fd, std::string received) { answer(fd, std::move(received)); }) {
     auto& server = *server_;
-    // Clients speak HTTP/1.0 and read each reply up to the closing of the connection.
-    server.set_keep_alive_max_count(1);
     server.set_payload_max_length(maxBody_);
 
     // Everything that can be refused from the request line and the header is refused here,
-    // before a body is read.
-    auto check = [this](const httplib::Request& req, httplib::Response& res) {
+    // before a body is read. Bodies are taken by their length only: a chunked body would pass
+    // any limit checked on a Content-Length that came with it.
+    auto admit = [this](const httplib::Request& req, httplib::Response& res) {
         const Target target = targetOf(req.path);
+        if (!framingAllowed(req, res))
+            return false;
         if (target.resource == Resource::Unknown ||
             (target.resource != Resource::ChannelList && !store_.hasChannel(target.channel))) {
             refuse(res, 404, "Not Found");
-            return false;
-        }
-        if (!allows(target.resource, req.method)) {
+        } else if (!allows(target.resource, req.method)) {
             res.set_header("Allow", target.resource == Resource::Messages ? "GET, HEAD, PUT" : "GET, HEAD");
             refuse(res, 405, "Method Not Allowed");
-            return false;
-        }
-        if (req.method != "PUT")
+        } else if (req.method != "PUT") {
             return true;
-        if (!req.has_header("Content-Length")) {
+        } else if (!req.has_header("Content-Length")) {
             refuse(res, 411, "Length Required");
         } else if (auto length = decimalLength(req.get_header_value("Content-Length")); !length) {
             refuse(res, 400, "Bad Content-Length");
@@ -88,7 +117,13 @@ MailService::MailService(MailStore& store, std::size_t maxBody, Reporter reporte
         } else {
             return true;
         }
-        report("refused PUT " + req.path + ": " + std::to_string(res.status));
+        return false;
+    };
+    auto check = [this, admit](const httplib::Request& req, httplib::Response& res) {
+        if (admit(req, res))
+            return true;
+        if (req.method == "PUT")
+            report("refused PUT " + req.path + ": " + std::to_string(res.status));
         return false;
     };
     server.set_pre_routing_handler([check](const httplib::Request& req, httplib::Response& res) {
@@ -129,6 +164,11 @@ MailService::MailService(MailStore& store, std::size_t maxBody, Reporter reporte
 
     server.Put(".*", [this](const httplib::Request& req, httplib::Response& res) {
         const Target target = targetOf(req.path);
+        if (req.body.size() > maxBody_) {
+            refuse(res, 413, "Message over " + std::to_string(maxBody_) + " bytes");
+            report("refused PUT " + req.path + ": 413");
+            return;
+        }
         const std::int64_t stamp = store_.store(target.channel, req.body);
         report("stored message " + std::to_string(stamp) + " on " + target.channel + " (" +
                std::to_string(req.body.size()) + " bytes)");
@@ -148,39 +188,50 @@ MailService::MailService(MailStore& store, std::size_t maxBody, Reporter reporte
     });
 }
 
-MailService::~MailService() = default;
+MailService::~MailService() {
+    if (listenFd_ >= 0)
+        ::close(listenFd_);
+}
 
 int MailService::bind(const std::string& address, int port) {
-    if (port == 0)
-        return server_->bind_to_any_port(address);
-    return server_->bind_to_port(address, port) ? port : -1;
+    if (listenFd_ >= 0) {
+        bindError_ = "already listening";
+        return -1;
+    }
+    auto opened = openListeningSocket(address, port);
+    if (auto* why = std::get_if<std::string>(&opened)) {
+        bindError_ = *why;
+        return -1;
+    }
+    const auto& socket = std::get<ListeningSocket>(opened);
+    listenFd_ = socket.fd;
+    return socket.port;
 }
 
 bool MailService::serve() {
-    {
-        std::lock_guard lock(lifeMutex_);
-        if (stopRequested_)
-            return true;
-        serving_ = true;
-    }
-    const bool served = server_->listen_after_bind();
-    finished_ = true;
+    if (listenFd_ < 0)
+        return false;
+    workers_ = std::make_unique<httplib::ThreadPool>(limits_.workers);
+    const bool served = gate_.run(listenFd_);
+    // Requests under way are answered before serving ends; their time is bounded by the limits.
+    workers_->shutdown();
+    workers_.reset();
     return served;
 }
 
-void MailService::stop() {
-    {
-        std::lock_guard lock(lifeMutex_);
-        stopRequested_ = true;
-        if (!serving_)
-            return;
-    }
-    while (!server_->is_running() && !finished_)
-        std::this_thread::yield();
-    server_->stop();
+void MailService::stop() { gate_.stop(); }
+
+void MailService::answer(int fd, std::string received) {
+    const auto deadline = ConnectionStream::Clock::now() + limits_.bodyTimeout;
+    workers_->enqueue([this, fd, received = std::move(received), deadline]() mutable {
+        ConnectionStream connection(fd, std::move(received), deadline, limits_.writeTimeout);
+        server_->answer(connection);
+    });
 }
 
-void MailService::report(const std::string& line) const {
+void MailService::report(const std::string& line) {
+    // Lines of requests answered at once must not run into each other.
+    const std::lock_guard lock(reportMutex_);
     if (reporter_)
         reporter_(line);
 }

@@ -8,12 +8,20 @@
 //   PUT /CHANNEL/            stores the body as one message stamped on arrival; "<ms1970>STAMP</ms1970>"
 //
 // Other paths and unknown channels get 404, other methods 405, a PUT without Content-Length 411,
-// a body over the limit 413, a time that is not a decimal number 400.
+// a body over the limit 413, a time that is not a decimal number 400. A request with
+// Transfer-Encoding (bodies are only taken by their length), with two Content-Length lines, or
+// with both is refused (400; a PUT with Transfer-Encoding alone 411), before any body is read.
 //
-// Thread use: bind, serve and stop from any thread; serve blocks until stop.
+// Connections wait for their request head in one gate thread and go to a worker only once the
+// head is complete, so clients that trickle their head, or send nothing, cannot starve others.
+//
+// Thread use: bind, serve and stop from any thread; serve blocks until stop. The reporter is
+// called from the workers, one line at a time.
 #pragma once
 
-#include <atomic>
+#include "tools/mailservice/request_gate.h"
+
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -21,36 +29,49 @@
 #include <string>
 
 namespace httplib {
-class Server;
+class ThreadPool;
 }
 class MailStore;
+class RequestServer;
+
+struct ConnectionLimits {
+    std::chrono::milliseconds headTimeout{5000};  // the whole request head, from the connection's acceptance
+    std::chrono::milliseconds bodyTimeout{10000}; // the rest of the request, from its complete head
+    std::chrono::milliseconds writeTimeout{5000}; // each wait to send more of the reply
+    std::size_t workers = 16;                     // requests answered at once
+    std::size_t maxWaiting = 1000;                // connections waiting for their head
+};
 
 class MailService {
   public:
     // Receives one line for each stored or refused post.
     using Reporter = std::function<void(const std::string&)>;
 
-    MailService(MailStore& store, std::size_t maxBody, Reporter reporter = {});
+    MailService(MailStore& store, std::size_t maxBody, Reporter reporter = {}, ConnectionLimits limits = {});
     ~MailService();
     MailService(const MailService&) = delete;
     MailService& operator=(const MailService&) = delete;
 
-    // Binds and listens; port 0 takes a free port. Returns the port, or -1 when it cannot.
+    // Binds and listens; port 0 takes a free port. Returns the port, or -1 when it cannot (a port
+    // already served included); bindError() then says why.
     int bind(const std::string& address, int port);
+    const std::string& bindError() const { return bindError_; }
     // Answers requests until stop(); false when serving failed. A stop that comes first wins.
     bool serve();
     void stop();
 
   private:
-    void report(const std::string& line) const;
+    void report(const std::string& line);
+    void answer(int fd, std::string received);
 
     MailStore& store_;
     std::size_t maxBody_;
     Reporter reporter_;
-    std::unique_ptr<httplib::Server> server_;
-    // The server forgets a stop that comes before it runs; these make stop() wait for it.
-    std::mutex lifeMutex_;
-    bool serving_ = false;
-    bool stopRequested_ = false;
-    std::atomic<bool> finished_{false};
+    std::mutex reportMutex_;
+    ConnectionLimits limits_;
+    std::unique_ptr<RequestServer> server_;
+    RequestGate gate_;
+    std::unique_ptr<httplib::ThreadPool> workers_;
+    int listenFd_ = -1;
+    std::string bindError_;
 };

@@ -80,7 +80,9 @@ MailStore::MailStore(const std::string& path, WallClock clock) : clock_(std::mov
         execute("CREATE TABLE IF NOT EXISTS messages (stamp INTEGER PRIMARY KEY, channel TEXT NOT NULL, "
                 "body BLOB NOT NULL)");
         execute("CREATE INDEX IF NOT EXISTS messages_by_channel ON messages (channel, stamp)");
-        lastIssued_ = latestStamp();
+        execute("CREATE TABLE IF NOT EXISTS issued (id INTEGER PRIMARY KEY CHECK (id = 0), last INTEGER NOT NULL)");
+        lastTimeGiven_ = lastTimeGivenOut();
+        lastIssued_ = std::max(latestStamp(), lastTimeGiven_);
     } catch (const MailStoreError& e) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -104,6 +106,11 @@ std::int64_t MailStore::latestStamp() {
     if (query.step() && !query.isNull(0))
         return query.integer(0);
     return NoStamp;
+}
+
+std::int64_t MailStore::lastTimeGivenOut() {
+    Statement query(db_, "SELECT last FROM issued WHERE id = 0");
+    return query.step() ? query.integer(0) : NoStamp;
 }
 
 std::vector<std::string> MailStore::channels() {
@@ -131,8 +138,17 @@ void MailStore::addChannel(const std::string& name) {
 
 std::int64_t MailStore::now() {
     std::lock_guard lock(mutex_);
-    lastIssued_ = std::max(clock_(), lastIssued_);
-    return lastIssued_;
+    const std::int64_t time = std::max(clock_(), lastIssued_);
+    // Kept before it is given out: after a restart, even with the clock stepped back, no message
+    // is stamped at or below a time a client already holds.
+    if (time > lastTimeGiven_) {
+        Statement keep(db_, "INSERT OR REPLACE INTO issued (id, last) VALUES (0, ?1)");
+        keep.bind(1, time);
+        keep.step();
+        lastTimeGiven_ = time;
+    }
+    lastIssued_ = time;
+    return time;
 }
 
 std::int64_t MailStore::store(const std::string& channel, const std::string& body) {

@@ -1,7 +1,9 @@
 // The mail service's store: the offered channels and the messages of each channel, kept in one
 // SQLite file so that they survive a restart. Every message carries a unique stamp, the service
 // time (milliseconds since 1970) at which it arrived; stamps only ever grow, so a client that
-// asks for "the first message after T" never misses one and never sees one twice.
+// asks for "the first message after T" never misses one and never sees one twice. The last time
+// handed out is kept in the file too, so stamps keep growing past it across a restart, whatever
+// the wall clock does.
 //
 // Thread use: any thread; calls are serialised inside.
 #pragma once
@@ -57,9 +59,11 @@ class MailStore {
   private:
     void execute(const char* sql);
     std::int64_t latestStamp();
+    std::int64_t lastTimeGivenOut();
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
     WallClock clock_;
-    std::int64_t lastIssued_ = 0;
+    std::int64_t lastIssued_ = 0;    // the latest stamp or time handed out
+    std::int64_t lastTimeGiven_ = 0; // the latest time handed out and kept in the file
 };

@@ -33,10 +33,14 @@ int main(int argc, char** argv) {
         if (store.channels().empty())
             store.addChannel("CQ");
 
-        MailService service(store, options.maxBody, [](const std::string& line) { std::cout << line << std::endl; });
+        // Each line goes out whole, in one write, with its line end.
+        MailService service(store, options.maxBody, [](const std::string& line) {
+            std::cout << line + "\n" << std::flush;
+        });
         const int port = service.bind(options.bindAddress, options.port);
         if (port < 0) {
-            std::cerr << "mailservice: cannot listen on " << options.bindAddress << " port " << options.port << "\n";
+            std::cerr << "mailservice: cannot listen on " << options.bindAddress << " port " << options.port << ": "
+                      << service.bindError() << "\n";
             return 1;
         }
         std::string offered;

@@ -31,7 +31,8 @@ std::string serviceUsage() {
            "  --port N        TCP port, 1 to 65535, or 0 for any free port (default 8873)\n"
            "  --bind ADDRESS  address to listen on (default 127.0.0.1; 0.0.0.0 for all)\n"
            "  --db PATH       store file (default mailservice.db in the current folder)\n"
-           "  --max-body N    largest message in bytes, 1 to 16777216 (default 65536)\n"
+           "  --max-body N    largest message in bytes, 1 to " +
+           std::to_string(LargestMaxBody) + " (default 65536)\n"
            "  --channel NAME  offer a channel (repeatable; kept in the store; CQ when none)\n"
            "  --help          this text\n";
 }
@@ -63,9 +64,9 @@ std::variant<ServiceOptions, std::string> parseServiceOptions(const std::vector<
                 return "--db needs a file name";
             options.databasePath = value;
         } else if (name == "--max-body") {
-            const auto limit = number(value, 1, 16 * 1024 * 1024);
+            const auto limit = number(value, 1, static_cast<long long>(LargestMaxBody));
             if (!limit)
-                return "--max-body takes 1 to 16777216, not " + value;
+                return "--max-body takes 1 to " + std::to_string(LargestMaxBody) + ", not " + value;
             options.maxBody = static_cast<std::size_t>(*limit);
         } else {
             if (!usableChannelName(value))

@@ -1,10 +1,17 @@
 // The mail service's command line.
 #pragma once
 
+#include "platform/http_client.h"
+
 #include <cstddef>
 #include <string>
 #include <variant>
 #include <vector>
+
+// The largest message the service may take: a poll reply carries it after its stamp tag, and
+// the mail clients refuse a reply longer than their limit.
+constexpr std::size_t LargestMaxBody = cw::HttpClient::MAX_BODY - 64;
+static_assert(LargestMaxBody + sizeof("<ms1970>-9223372036854775808</ms1970>") - 1 <= cw::HttpClient::MAX_BODY);
 
 struct ServiceOptions {
     std::string bindAddress = "127.0.0.1";
