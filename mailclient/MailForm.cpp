@@ -8,6 +8,7 @@
 #include "mailclient/MessageForm.h"
 #include "mailclient/SearchForm.h"
 #include "mailclient/VWindow.h"
+#include "mailclient/engine/poll_rules.h"
 #include "mailclient/engine/service_url.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
@@ -174,6 +175,8 @@ void TMailForm::buildControls() {
     Timer1->setInterval(500);
     UDP1 = new QUdpSocket(this);
     UDP1->setObjectName("UDP1");
+    replayTimer_ = new QTimer(this);
+    replayTimer_->setSingleShot(true);
 }
 
 void TMailForm::FormCreate() {
@@ -189,6 +192,7 @@ void TMailForm::FormCreate() {
 
     connect(Timer1, &QTimer::timeout, this, &TMailForm::Timer1Timer);
     connect(UDP1, &QUdpSocket::readyRead, this, &TMailForm::UDP1DataAvailable);
+    connect(replayTimer_, &QTimer::timeout, this, &TMailForm::pumpReplay);
     connect(bCheckOV, &QPushButton::clicked, this, &TMailForm::Timer1Timer);
     connect(cbPoll, &QCheckBox::toggled, this, &TMailForm::cbPollClick);
     connect(tbPolltimer, &QSlider::valueChanged, this, &TMailForm::tbPolltimerChange);
@@ -203,9 +207,11 @@ void TMailForm::FormCreate() {
     connect(VWindow, &TVWindow::clearRequested, this, &TMailForm::clearTransmitView);
     connect(SearchForm, &TSearchForm::replayRequested, this, &TMailForm::replayResult);
     if (http())
-        http()->aboutToSend = [](HttpHeaders& headers) {
+        http()->aboutToSend = [this](HttpHeaders& headers) {
             setHttpHeader(headers, "Content-type", "text/html");
             setHttpHeader(headers, "User-Agent", "ORVANTA");
+            if (readHeadOnly_)
+                setHttpHeader(headers, "Range", "bytes=0-" + std::to_string(mail::REPLY_HEAD_BYTES - 1));
         };
 
     restoreConfig();
@@ -316,6 +322,8 @@ void TMailForm::closeEvent(QCloseEvent* event) {
     storeConfig();
     CWConnected = false;
     Timer1->stop();
+    replayTimer_->stop();
+    replay_.clear();
     UDP1->close();
     for (QWidget* w : {static_cast<QWidget*>(msgpad), static_cast<QWidget*>(FindForm),
                        static_cast<QWidget*>(SearchForm), static_cast<QWidget*>(VWindow)})

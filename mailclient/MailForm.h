@@ -9,6 +9,7 @@
 
 #include "common/cwconst.h"
 #include "mailclient/engine/message_body.h"
+#include "mailclient/engine/replay_pacer.h"
 #include "mailclient/engine/replay_records.h"
 
 #include <QPointer>
@@ -16,7 +17,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -30,6 +33,7 @@ namespace cw {
 
 class Clock;
 class HttpClient;
+struct HttpReply;
 class TConfig;
 class TFindForm;
 class TMessageForm;
@@ -67,8 +71,9 @@ class TMailForm : public QWidget {
     // Runs a whole search over the channel from start (decimal ms since 1970).
     void Search(const std::string& start, const std::string& sender, const std::string& addressee,
                 const std::string& channel);
-    // Plays a message body's Morse part, then its text part, into the station; the sender becomes
-    // the addressee when setAddressee. Returns false when a record could not be sent.
+    // Queue a message body's Morse part, then its text part, for the station, which gets them one
+    // record at a time from the event loop; the sender becomes the addressee when setAddressee.
+    // Return false, changing nothing, when the station's socket is not open.
     bool XMLtoCWData(const std::string& body, bool setAddressee = true);
     bool XMLTexttoCWData(const std::string& body, bool setAddressee = true);
     // Sends a text datagram to the station while its socket is open.
@@ -141,7 +146,39 @@ class TMailForm : public QWidget {
     void ChannelStep();
     void BusyStep();
     void PollStep();
+    void finishPollStep();
+    // Whether a message time lies more than a day past the service's own clock.
+    bool beyondServiceClock(const std::string& base, const std::string& channel, const std::string& asked,
+                            const std::string& time);
+    // A position past the first message after asked, whose reply is too large to read.
+    std::string positionPastOversized(const std::string& base, const std::string& channel, const std::string& asked);
+    // The parts of the composed message that one post carries.
+    struct PostedParts {
+        mail::ComposedMessage::Snapshot sent;
+        bool morse = false;
+        bool text = false;
+    };
+    // A post that got no answer: whether the service stored it is found out before the next one.
+    struct UnconfirmedPost {
+        std::string channel;
+        std::string from;  // the last message time seen before the post
+        std::string body;
+        PostedParts posted;
+    };
+    void removeSent(const PostedParts& posted);
+    // Posts one body: true once stored, false when refused as too large (the parts are dropped);
+    // throws when the post failed (the parts stay).
+    bool postPart(const std::string& url, const std::string& body, const PostedParts& posted);
+    // Reads the channel after the post's position for its body; throws when it cannot tell.
+    bool unconfirmedPostStored(const UnconfirmedPost& u);
     void UDP1DataAvailable();
+    // A send asked for by the station: posted from the event loop once no request is under way.
+    void requestSend();
+    void runPendingSend();
+    // Every request of the window goes through these; when one ends, a send that waited runs.
+    HttpReply httpGet(const std::string& url);
+    HttpReply httpPut(const std::string& url, const std::string& body);
+    void requestEnded();
     void handleDatagram(const mail::StationDatagram& d);
     void gatherRecord(const TCwData& record);
     void searchRequestDatagram(const std::string& text);
@@ -155,6 +192,9 @@ class TMailForm : public QWidget {
     void setAddressee(const QString& call);
     void addCallItem(QComboBox* combo, const QString& call);
     bool sendRecord(const TRadioDataHdr& record);
+    void queueRecords(std::vector<TRadioDataHdr> records);
+    // Sends the records that are due; the replay timer calls it again for the rest.
+    void pumpReplay();
     void pause(unsigned ms);
     void log(const QString& text);
     HttpClient* http() const;
@@ -164,9 +204,14 @@ class TMailForm : public QWidget {
     void storeConfig();
 
     MailClientSetup setup_;
+    mail::ReplayPacer replay_;
+    QTimer* replayTimer_;
     int entries_ = 0;
     bool closeWanted_ = false;
     bool closedForGood_ = false;
+    bool sendWanted_ = false;
+    bool readHeadOnly_ = false;  // the next GET asks for the head of its reply only
+    std::optional<UnconfirmedPost> unconfirmed_;
 };
 
 } // namespace cw

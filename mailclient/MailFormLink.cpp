@@ -14,6 +14,8 @@
 #include "mailclient/engine/tags.h"
 #include "mailclient/engine/display_time.h"
 #include "mailclient/servicetime.h"
+#include "platform/clock.h"
+#include "platform/http_client.h"
 #include "platform/own_address.h"
 
 #include <QComboBox>
@@ -28,25 +30,48 @@ namespace {
 
 constexpr std::size_t LONG_MORSE = 20;      // longer: word records are shown, not sounded
 constexpr std::size_t WORD_POST_MORSE = 200;  // word-by-word sending posts past this
-constexpr unsigned RECORD_GAP_MS = 5;
 
 } // namespace
 
 void TMailForm::UDP1DataAvailable() {
     Entry entry(*this);
     while (UDP1->hasPendingDatagrams()) {
-        Timer1->stop();
         const QNetworkDatagram datagram = UDP1->receiveDatagram();
+        // Only the station on this computer, from its own port, speaks on this link; anything else
+        // is dropped before it can touch the timer.
+        if (datagram.senderPort() != setup_.stationPort || !isLocalSender(datagram.senderAddress()))
+            continue;
+        Timer1->stop();
         const QByteArray data = datagram.data();
-        // Only the station on this computer, from its own port, speaks on this link.
-        if (!data.isEmpty() && datagram.senderPort() == setup_.stationPort &&
-            isLocalSender(datagram.senderAddress())) {
+        if (!data.isEmpty()) {
             if (const auto d = mail::readStationDatagram(data.constData(), static_cast<std::size_t>(data.size())))
                 handleDatagram(*d);
         }
         if (!closedForGood_)
             Timer1->start();
     }
+}
+
+void TMailForm::requestSend() {
+    sendWanted_ = true;
+    QMetaObject::invokeMethod(this, &TMailForm::runPendingSend, Qt::QueuedConnection);
+}
+
+void TMailForm::runPendingSend() {
+    if (!sendWanted_ || closedForGood_)
+        return;
+    if (http()->busy()) {
+        // The request under way ends with a call back here (see requestEnded).
+        StatusGrey("Send waits for the Orvanta Server");
+        return;
+    }
+    Entry entry(*this);
+    sendWanted_ = false;
+    if (!Composed.empty())
+        SendMail();
+    SendGreen("Connected to DALVO");
+    if (!closedForGood_)
+        Timer1->start();
 }
 
 void TMailForm::handleDatagram(const mail::StationDatagram& d) {
@@ -84,9 +109,12 @@ void TMailForm::handleDatagram(const mail::StationDatagram& d) {
     case MSG_OV_SEND:
         SendGreen("Sending to Orvanta Server");
         log("Sending to Orvanta Server");
+        // Posted from the event loop, so this handler returns at once and the station's next
+        // datagrams are read while the post waits for the service.
         if (!Composed.empty())
-            SendMail();
-        SendGreen("Connected to DALVO");
+            requestSend();
+        else
+            SendGreen("Connected to DALVO");
         break;
     case MSG_OV_DATA:
         mail::AddText(Composed.text, d.text);
@@ -98,8 +126,9 @@ void TMailForm::handleDatagram(const mail::StationDatagram& d) {
         SendGreen("Sending to Orvanta Server");
         log("Got MSG_OV_WORD from Dalvo");
         if (Composed.morse.size() > WORD_POST_MORSE)
-            SendMail();
-        SendGreen("Connected to DALVO");
+            requestSend();
+        else
+            SendGreen("Connected to DALVO");
         break;
     case MSG_OV_SEARCH:
         searchRequestDatagram(d.text);
@@ -135,7 +164,11 @@ void TMailForm::searchRequestDatagram(const std::string& text) {
     }
     SearchForm->CanSearch = false;
     SearchForm->show();
-    Search(SearchTime, SearchCall, SearchTo, SearchChan);
+    // Run from the event loop, so the station's datagrams are read while the search waits.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!closedForGood_)
+            Search(SearchTime, SearchCall, SearchTo, SearchChan);
+    }, Qt::QueuedConnection);
 }
 
 bool TMailForm::sendRecord(const TRadioDataHdr& record) {
@@ -153,12 +186,44 @@ void TMailForm::UDPSendMsg(std::uint16_t code, const std::string& text) {
                         setup_.stationPort);
 }
 
+void TMailForm::queueRecords(std::vector<TRadioDataHdr> records) {
+    const QString note = QString("Sent %1 Packets to DALVO").arg(records.size());
+    if (records.empty()) {
+        log(note);
+        SendGreen("Connected to DALVO");
+        return;
+    }
+    for (std::size_t i = 0; i < records.size(); ++i)
+        replay_.push({records[i], i + 1 == records.size() ? QStringToLatin1(note) : std::string()});
+    pumpReplay();
+}
+
+void TMailForm::pumpReplay() {
+    while (auto item = replay_.takeDue(setup_.clock->now())) {
+        if (!sendRecord(item->record)) {
+            replay_.clear();
+            log("Error sending message to DALVO");
+            SendRed("Error sending message to DALVO");
+            return;
+        }
+        if (!item->doneNote.empty()) {
+            log(Latin1ToQString(item->doneNote));
+            if (replay_.empty())
+                SendGreen("Connected to DALVO");
+        }
+    }
+    if (!replay_.empty())
+        replayTimer_->start(static_cast<int>(replay_.waitMs(setup_.clock->now())));
+}
+
 bool TMailForm::XMLtoCWData(const std::string& body, bool setAddresseeFromSender) {
     log(Latin1ToQString(body));
     const std::string m = mail::GetXMLData(XML_ORVANTA, body);
     if (m.empty())
         return true;
-    const std::string call = mail::GetXMLData(XML_DE, body);
+    if (!CWConnected)
+        return false;
+    const std::string call = mail::restoreTags(mail::GetXMLData(XML_DE, body));
     SendGreen("Incoming Orvanta Message");
     log("Received Orvanta message size: " + QString::number(m.size()));
     log("Callsign: " + Latin1ToQString(call));
@@ -167,47 +232,40 @@ bool TMailForm::XMLtoCWData(const std::string& body, bool setAddresseeFromSender
     const mail::MorseRecords read = mail::readMorseText(m);
     if (read.skippedValues > 0)
         log(QString("Passed over %1 damaged values of the Morse text").arg(read.skippedValues));
-    int sent = 0;
-    for (std::size_t i = 0; i < read.records.size(); ++i) {
-        if (!sendRecord(mail::keyingRecord(call, read.records[i], PacketCount.take())))
-            return false;
-        ++sent;
-        if (i + 1 < read.records.size())
-            pause(RECORD_GAP_MS);
-    }
-    log(QString("Sent %1 Packets to DALVO").arg(sent));
-    SendGreen("Connected to DALVO");
+    std::vector<TRadioDataHdr> records;
+    for (const auto& values : read.records)
+        records.push_back(mail::keyingRecord(call, values, PacketCount.take()));
+    queueRecords(std::move(records));
     return true;
 }
 
 bool TMailForm::XMLTexttoCWData(const std::string& body, bool setAddresseeFromSender) {
-    const std::string t = mail::GetXMLData(XML_TEXTMAIL, body);
+    const std::string t = mail::restoreTags(mail::GetXMLData(XML_TEXTMAIL, body));
     if (t.empty())
         return true;
+    if (!CWConnected)
+        return false;
     const std::string m = mail::GetXMLData(XML_ORVANTA, body);
-    const std::string call = mail::GetXMLData(XML_DE, body);
+    const std::string call = mail::restoreTags(mail::GetXMLData(XML_DE, body));
     const std::int32_t morse0 = m.size() > LONG_MORSE ? mail::TEXT_ONLY_SHOWN : 0;
     log("Callsign: " + Latin1ToQString(call));
     log(Latin1ToQString(t));
     if (setAddresseeFromSender)
         setAddressee(Latin1ToQString(call));
-    const std::vector<std::string> words = mail::splitWords(t);
-    int sent = 0;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (!sendRecord(mail::wordRecord(call, words[i], morse0, PacketCount.take())))
-            return false;
-        ++sent;
-        if (i + 1 < words.size())
-            pause(RECORD_GAP_MS);
-    }
-    log(QString("Sent %1 Packets to DALVO").arg(sent));
-    SendGreen("Connected to DALVO");
+    std::vector<TRadioDataHdr> records;
+    for (const std::string& word : mail::splitWords(t))
+        records.push_back(mail::wordRecord(call, word, morse0, PacketCount.take()));
+    queueRecords(std::move(records));
     return true;
 }
 
 void TMailForm::addCallItem(QComboBox* combo, const QString& call) {
-    if (combo->findText(call, Qt::MatchFixedString) < 0)
-        combo->addItem(call);
+    if (call.isEmpty() || combo->findText(call, Qt::MatchFixedString) >= 0)
+        return;
+    // The first item of an empty list would also become the text: the addressee stays as it is.
+    const QString text = combo->currentText();
+    combo->addItem(call);
+    combo->setEditText(text);
 }
 
 void TMailForm::setAddressee(const QString& call) {

@@ -92,10 +92,19 @@ void TMailForm::Search(const std::string& start, const std::string& sender, cons
             }
             HttpReply reply;
             try {
-                reply = http()->get(mail::nextMessageUrl(base, channel, walk->asked()));
+                reply = httpGet(mail::nextMessageUrl(base, channel, walk->asked()));
                 if (!mail::isSuccessStatus(reply.status))
                     throw HttpError("status " + std::to_string(reply.status));
-            } catch (const HttpError&) {
+            } catch (const HttpError& e) {
+                if (isReplyTooLarge(e)) {
+                    const std::string asked = walk->asked();
+                    try {
+                        walk->passOver(positionPastOversized(base, channel, asked));
+                        log(Latin1ToQString("A message after " + asked + " is too large to read: passed over"));
+                        continue;
+                    } catch (const HttpError&) {
+                    }
+                }
                 walk->onFailure();
                 pause(RETRY_PAUSE_MS);
                 log(QString("Comms Error, Retry Number:%1").arg(walk->failures()));

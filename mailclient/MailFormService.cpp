@@ -7,6 +7,7 @@
 #include "mailclient/engine/display_time.h"
 #include "mailclient/engine/poll_rules.h"
 #include "mailclient/engine/service_url.h"
+#include "mailclient/engine/tags.h"
 #include "platform/http_client.h"
 
 #include <QComboBox>
@@ -19,54 +20,137 @@ namespace cw {
 
 namespace {
 
-void putOrThrow(HttpClient& http, const std::string& url, const std::string& body) {
-    const HttpReply reply = http.put(url, body);
-    if (!mail::isSuccessStatus(reply.status))
-        throw HttpError("the service refused the message (status " + std::to_string(reply.status) + ")");
-}
+constexpr long PAYLOAD_TOO_LARGE = 413;
+// The messages after the last one seen that a check for an unconfirmed post reads at most.
+constexpr int MAX_POST_CHECK_READS = 200;
+
+// A post that the service answered with a refusal: the message was surely not stored.
+struct PostRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 } // namespace
 
+HttpReply TMailForm::httpGet(const std::string& url) {
+    struct Ended {
+        TMailForm& form;
+        ~Ended() { form.requestEnded(); }
+    } ended{*this};
+    return http()->get(url);
+}
+
+HttpReply TMailForm::httpPut(const std::string& url, const std::string& body) {
+    struct Ended {
+        TMailForm& form;
+        ~Ended() { form.requestEnded(); }
+    } ended{*this};
+    return http()->put(url, body);
+}
+
+void TMailForm::requestEnded() {
+    if (sendWanted_)
+        QMetaObject::invokeMethod(this, &TMailForm::runPendingSend, Qt::QueuedConnection);
+}
+
+void TMailForm::removeSent(const PostedParts& posted) {
+    if (posted.morse)
+        Composed.removeSentMorse(posted.sent);
+    if (posted.text)
+        Composed.removeSentText(posted.sent);
+}
+
+bool TMailForm::postPart(const std::string& url, const std::string& body, const PostedParts& posted) {
+    HttpReply reply;
+    try {
+        reply = httpPut(url, body);
+    } catch (const HttpError&) {
+        // No answer: the service may have stored the message all the same. It is checked for
+        // before the next post, so that a stored over is never posted (and played) twice.
+        unconfirmed_ = UnconfirmedPost{QStringToLatin1(pChannel->text()), MTime, body, posted};
+        throw;
+    }
+    if (reply.status == PAYLOAD_TOO_LARGE) {
+        // Posting it again would be refused again and hold up every later over.
+        removeSent(posted);
+        log(QString("The Orvanta Server refused the message as too large (%1 bytes): it is dropped")
+                .arg(body.size()));
+        StatusRed("Message too large for the Orvanta Server: dropped");
+        return false;
+    }
+    if (!mail::isSuccessStatus(reply.status))
+        throw PostRefused("the service refused the message (status " + std::to_string(reply.status) + ")");
+    removeSent(posted);
+    return true;
+}
+
+bool TMailForm::unconfirmedPostStored(const UnconfirmedPost& u) {
+    const auto from = mail::readServiceTime(u.from);
+    if (!from)
+        return false;
+    const std::string base = baseAddressOrThrow();
+    std::string position = u.from;
+    for (int read = 0; read < MAX_POST_CHECK_READS; ++read) {
+        const HttpReply reply = httpGet(mail::nextMessageUrl(base, u.channel, position));
+        const auto t = mail::replyTime(reply.status, reply.body);
+        if (!t)
+            throw HttpError("no usable reply (status " + std::to_string(reply.status) + ")");
+        if (*mail::readServiceTime(*t) <= *mail::readServiceTime(position))
+            return false;  // the end of the channel
+        if (mail::replyHoldsBody(reply.body, u.body))
+            return true;
+        position = *t;
+    }
+    return false;
+}
+
 void TMailForm::SendMail() {
     Timer1->stop();
-    if (!http()->busy()) {
-        const mail::ComposedMessage::Snapshot sent = Composed.snapshot();
-        try {
-            const std::string url = mail::postUrl(baseAddressOrThrow(), QStringToLatin1(pChannel->text()));
-            const std::string call = QStringToLatin1(pCallsign->text());
-            if (sent.morse.size() + sent.text.size() < mail::MAX_CONTENT) {
-                if (eToCall->currentText().isEmpty())
-                    eToCall->setEditText("CQ");
-                // The end value goes only into this body: a retry after a failure ends the
-                // Morse part once, not once per attempt.
-                const std::string body = mail::singleBody(call, QStringToLatin1(eToCall->currentText()),
-                                                          mail::endedMorse(sent.morse), sent.text);
-                log(Latin1ToQString(body));
-                putOrThrow(*http(), url, body);
-                Composed.removeSentMorse(sent);
-                Composed.removeSentText(sent);
-                StatusGreen("Sent Message to Orvanta Server");
-            } else {
-                // Each part leaves the composed message once its own request has succeeded.
-                if (!sent.morse.empty()) {
-                    const std::string body = mail::splitMorseBody(call, sent.morse);
-                    log(Latin1ToQString(body));
-                    putOrThrow(*http(), url, body);
-                    Composed.removeSentMorse(sent);
-                }
-                if (!sent.text.empty()) {
-                    putOrThrow(*http(), url, mail::splitTextBody(call, sent.text));
-                    Composed.removeSentText(sent);
-                    StatusGreen("Sent Message to Orvanta Server");
-                }
+    if (http()->busy()) {
+        // Goes as soon as the request under way has ended.
+        sendWanted_ = true;
+        tbPolltimer->setValue(mail::MINPOLL);
+        return;
+    }
+    try {
+        if (unconfirmed_) {
+            if (unconfirmedPostStored(*unconfirmed_)) {
+                removeSent(unconfirmed_->posted);
+                log("The last post had reached the Orvanta Server: it is not sent again");
             }
-            VWindow->clearPad();
-            VWindow->AddText(Latin1ToQString(Composed.morse).replace("\r\n", "\n"));
-        } catch (const std::exception& e) {
-            log(QString("Error sending Message to Orvanta: %1").arg(QString::fromLocal8Bit(e.what())));
-            QCoreApplication::processEvents();
-            Timer1->start();
+            unconfirmed_.reset();
         }
+        const mail::ComposedMessage::Snapshot sent = Composed.snapshot();
+        const std::string url = mail::postUrl(baseAddressOrThrow(), QStringToLatin1(pChannel->text()));
+        const std::string call = QStringToLatin1(pCallsign->text());
+        if (Composed.empty()) {
+            StatusGreen("Sent Message to Orvanta Server");
+        } else if (sent.morse.size() + sent.text.size() < mail::MAX_CONTENT) {
+            if (eToCall->currentText().isEmpty())
+                eToCall->setEditText("CQ");
+            // The end value goes only into this body: a retry after a failure ends the Morse
+            // part once, not once per attempt.
+            const std::string body = mail::singleBody(call, QStringToLatin1(eToCall->currentText()),
+                                                      mail::endedMorse(sent.morse), sent.text);
+            log(Latin1ToQString(body));
+            if (postPart(url, body, {sent, true, true}))
+                StatusGreen("Sent Message to Orvanta Server");
+        } else {
+            // Each part leaves the composed message once its own request has succeeded.
+            if (!sent.morse.empty()) {
+                const std::string body = mail::splitMorseBody(call, sent.morse);
+                log(Latin1ToQString(body));
+                postPart(url, body, {sent, true, false});
+            }
+            if (!sent.text.empty() && postPart(url, mail::splitTextBody(call, sent.text), {sent, false, true}))
+                StatusGreen("Sent Message to Orvanta Server");
+        }
+        VWindow->clearPad();
+        VWindow->AddText(Latin1ToQString(Composed.morse).replace("\r\n", "\n"));
+    } catch (const std::exception& e) {
+        StatusRed("Error sending Message to Orvanta");
+        log(QString("Error sending Message to Orvanta: %1").arg(QString::fromLocal8Bit(e.what())));
+        QCoreApplication::processEvents();
+        Timer1->start();
     }
     tbPolltimer->setValue(mail::MINPOLL);
 }
@@ -77,7 +161,7 @@ void TMailForm::GetTime(const QString& channel) {
         return;
     }
     try {
-        const HttpReply reply = http()->get(mail::timeUrl(baseAddressOrThrow(), QStringToLatin1(channel)));
+        const HttpReply reply = httpGet(mail::timeUrl(baseAddressOrThrow(), QStringToLatin1(channel)));
         const auto t = mail::replyTime(reply.status, reply.body);
         if (!t)
             throw HttpError("no server time in the reply (status " + std::to_string(reply.status) + ")");

@@ -97,7 +97,7 @@ void TMailForm::ChannelStep() {
         StatusGreen("Getting Channels");
         log("Connecting to Orvanta Server");
         log("Requesting Channel list");
-        const HttpReply reply = http()->get(mail::channelListUrl(baseAddressOrThrow()));
+        const HttpReply reply = httpGet(mail::channelListUrl(baseAddressOrThrow()));
         if (!mail::isSuccessStatus(reply.status))
             throw HttpError("status " + std::to_string(reply.status));
         UDPSendMsg(MSG_OV_CHANNEL, channelListForStation(reply.body));
@@ -142,21 +142,38 @@ void TMailForm::PollStep() {
             throw HttpError("no server time to poll from");
         Timer1->setInterval(pollSeconds() * 1000);
         const std::string asked = MTime;
-        const std::string url = mail::nextMessageUrl(baseAddressOrThrow(), QStringToLatin1(pChannel->text()), asked);
+        const std::string base = baseAddressOrThrow();
+        const std::string channel = QStringToLatin1(pChannel->text());
         if (!http()->busy()) {
-            const HttpReply reply = http()->get(url);
+            HttpReply reply;
+            try {
+                reply = httpGet(mail::nextMessageUrl(base, channel, asked));
+            } catch (const HttpError& e) {
+                if (!isReplyTooLarge(e))
+                    throw;
+                // Asking again from the same time would meet the same message for good.
+                MTime = positionPastOversized(base, channel, asked);
+                log(Latin1ToQString("A message after " + asked + " is too large to read: passed over, polling from " +
+                                    MTime));
+                StatusRed("Message too large to read: passed over");
+                pTime->setText(Latin1ToQString(mail::lastMessageText(MTime)));
+                return finishPollStep();
+            }
             const auto outcome = mail::judgePoll(reply.status, reply.body, asked, QStringToLatin1(pCallsign->text()));
             if (outcome.failed)
                 throw HttpError("no usable reply (status " + std::to_string(reply.status) + ")");
+            if (outcome.isNew && beyondServiceClock(base, channel, asked, outcome.lastTime)) {
+                log(Latin1ToQString("The Orvanta Server sent the time " + outcome.lastTime +
+                                    ", more than a day past its own clock: the message is refused"));
+                StatusRed("Bad message time from the Orvanta Server");
+                return finishPollStep();
+            }
             tbPolltimer->setValue(mail::nextPollPosition(tbPolltimer->value(), outcome.isNew));
             // The time moves on before the replay, so a message is played at most once.
             if (outcome.isNew)
                 MTime = outcome.lastTime;
-            if (outcome.replay) {
-                const bool played = XMLtoCWData(reply.body) && XMLTexttoCWData(reply.body);
-                if (!played)
-                    log("Error sending message to DALVO");
-            }
+            if (outcome.replay && !(XMLtoCWData(reply.body) && XMLTexttoCWData(reply.body)))
+                log("Error sending message to DALVO");
             pTime->setText(Latin1ToQString(mail::lastMessageText(MTime)));
             StatusGrey("Waiting");
         }
@@ -165,11 +182,49 @@ void TMailForm::PollStep() {
         log(QString("Comms Error while checking Orvanta Server: %1").arg(QString::fromLocal8Bit(e.what())));
         Timer1->setInterval(5000);
     }
+    finishPollStep();
+}
+
+void TMailForm::finishPollStep() {
     if (OVSearchPending) {
         Timer1->stop();
         Search(SearchTime, SearchCall, SearchTo, SearchChan);
         OVSearchPending = false;
     }
+}
+
+bool TMailForm::beyondServiceClock(const std::string& base, const std::string& channel, const std::string& asked,
+                                   const std::string& time) {
+    // Messages a day apart are common enough; only then is the service's clock asked.
+    if (!mail::laterByMoreThanADay(time, asked))
+        return false;
+    const HttpReply reply = httpGet(mail::timeUrl(base, channel));
+    const auto now = mail::replyTime(reply.status, reply.body);
+    if (!now)
+        throw HttpError("no server time in the reply (status " + std::to_string(reply.status) + ")");
+    return mail::laterByMoreThanADay(time, *now);
+}
+
+std::string TMailForm::positionPastOversized(const std::string& base, const std::string& channel,
+                                             const std::string& asked) {
+    // The message's own time, from the head of the reply where the service sends ranges.
+    readHeadOnly_ = true;
+    std::optional<std::string> past;
+    try {
+        const HttpReply head = httpGet(mail::nextMessageUrl(base, channel, asked));
+        past = mail::replyTime(head.status, head.body);
+    } catch (const HttpError&) {
+    }
+    readHeadOnly_ = false;
+    if (past && mail::laterTime(*past, asked))
+        return *past;
+    // Else the service's present time: later messages are then passed over too, and this is said.
+    const HttpReply now = httpGet(mail::timeUrl(base, channel));
+    past = mail::replyTime(now.status, now.body);
+    if (!past || !mail::laterTime(*past, asked))
+        throw HttpError("a message after " + asked + " is too large to read and no later time is known");
+    log(Latin1ToQString("Messages up to the server's time " + *past + " are passed over"));
+    return *past;
 }
 
 } // namespace cw

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace cw {
 
@@ -14,6 +15,11 @@ bool sameName(const std::string& a, const std::string& b) {
 }
 
 } // namespace
+
+bool isReplyTooLarge(const HttpError& error) {
+    // The wording of the client's refusal of a long reply.
+    return std::string_view(error.what()).starts_with("reply body larger than");
+}
 
 void setHttpHeader(HttpHeaders& headers, const std::string& name, const std::string& value) {
     for (auto& [n, v] : headers)

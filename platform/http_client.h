@@ -24,6 +24,10 @@ struct HttpError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Whether a request failed because its reply was longer than HttpClient::MAX_BODY: the service
+// answered, the client could not take the answer.
+bool isReplyTooLarge(const HttpError& error);
+
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // Sets the line of that name (letter case ignored) to value, or adds it.

@@ -37,4 +37,8 @@ std::string splitTextBody(std::string_view call, std::string_view text) {
     return element(XML_DE, call, XML_DE_END) + element(XML_TEXTMAIL, text, XML_TEXTMAIL_END);
 }
 
+bool replyHoldsBody(std::string_view reply, std::string_view body) {
+    return !body.empty() && reply.ends_with(body);
+}
+
 } // namespace cw::mail

@@ -24,6 +24,9 @@ std::string splitMorseBody(std::string_view call, std::string_view morse);
 // "<DE>call</DE><TextMail>text</TextMail>".
 std::string splitTextBody(std::string_view call, std::string_view text);
 
+// Whether a next-message reply (the message's time, then the stored body) carries this posted body.
+bool replyHoldsBody(std::string_view reply, std::string_view body);
+
 // The composed message: the Morse timing text and the text gathered since the last post.
 // A post takes a snapshot; once a part's request succeeded, exactly what that snapshot held of
 // the part is removed, so keying gathered while the request waited stays for the next message,
@@ -46,13 +49,25 @@ class ComposedMessage {
         text.clear();
         ++generation_;
     }
-    void removeSentMorse(const Snapshot& s) { removeSent(morse, s.morse, s.generation); }
+    // What was keyed after the snapshot starts the next message: its leading silence goes too.
+    void removeSentMorse(const Snapshot& s) {
+        if (removeSent(morse, s.morse, s.generation) && !s.morse.empty())
+            dropLeadingSilence();
+    }
     void removeSentText(const Snapshot& s) { removeSent(text, s.text, s.generation); }
 
   private:
-    void removeSent(std::string& part, const std::string& sent, std::uint64_t generation) const {
-        if (generation == generation_ && part.compare(0, sent.size(), sent) == 0)
-            part.erase(0, sent.size());
+    bool removeSent(std::string& part, const std::string& sent, std::uint64_t generation) const {
+        if (generation != generation_ || part.compare(0, sent.size(), sent) != 0)
+            return false;
+        part.erase(0, sent.size());
+        return true;
+    }
+    // A gathered record's silence before it is a space value followed by CR LF.
+    void dropLeadingSilence() {
+        const std::size_t lineEnd = morse.find_first_not_of("0123456789", 1);
+        if (morse.starts_with('-') && lineEnd > 1 && morse.compare(lineEnd, 2, "\r\n") == 0)
+            morse.erase(0, lineEnd + 2);
     }
 
     std::uint64_t generation_ = 0;

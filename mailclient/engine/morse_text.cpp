@@ -79,6 +79,8 @@ std::vector<std::string> splitWords(std::string_view t) {
     std::vector<std::string> words;
     std::string w;
     for (const char c : t) {
+        if (c == 0)
+            continue;  // it would end the word record's text there
         if (c == LF || c == CR || c == SPACE) {
             if (c == SPACE)
                 w += c;
@@ -91,8 +93,10 @@ std::vector<std::string> splitWords(std::string_view t) {
             w += c;
         }
     }
+    // The last word ends with a blank, so the text of the next message played does not run into
+    // it at the station.
     if (!w.empty())
-        words.push_back(std::move(w));
+        words.push_back(std::move(w) + ' ');
     return words;
 }
 

@@ -34,7 +34,8 @@ MorseRecords readMorseText(std::string_view m);
 
 // The word records' texts of a message's text part: a record at each LF, CR or blank (a blank
 // stays at the end of its word, an empty word is sent too), a word of 118 characters is sent
-// before the next character, and a last non-empty word at the end.
+// before the next character, and a last non-empty word at the end, with a blank after it. NUL
+// bytes are left out.
 std::vector<std::string> splitWords(std::string_view t);
 
 } // namespace cw::mail

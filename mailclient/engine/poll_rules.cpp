@@ -34,6 +34,22 @@ std::optional<std::string> replyTime(long status, std::string_view body) {
     return t;
 }
 
+bool laterTime(std::string_view a, std::string_view b) {
+    const auto x = readServiceTime(a);
+    const auto y = readServiceTime(b);
+    return x && y && *x > *y;
+}
+
+bool laterByMoreThanADay(std::string_view a, std::string_view b) {
+    constexpr std::int64_t DAY_MS = 86400000;
+    const auto x = readServiceTime(a);
+    const auto y = readServiceTime(b);
+    std::int64_t apart = 0;
+    if (!x || !y)
+        return false;
+    return __builtin_sub_overflow(*x, *y, &apart) ? *x > *y : apart > DAY_MS;
+}
+
 PollOutcome judgePoll(long status, std::string_view body, const std::string& mtime, std::string_view ownCall) {
     PollOutcome out;
     out.lastTime = mtime;

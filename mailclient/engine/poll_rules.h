@@ -28,6 +28,14 @@ bool isSuccessStatus(long status);
 // The "<ms1970>" text of a reply that counts: a 2xx status and a decimal time.
 std::optional<std::string> replyTime(long status, std::string_view body);
 
+// The bytes asked for when only the time at the head of a reply is wanted.
+inline constexpr int REPLY_HEAD_BYTES = 1024;
+
+// Whether the service time text a is later than b (both decimal; false when either is not).
+bool laterTime(std::string_view a, std::string_view b);
+// Whether the service time text a is later than b by more than a day.
+bool laterByMoreThanADay(std::string_view a, std::string_view b);
+
 struct PollOutcome {
     bool failed = true;       // no usable reply: the poll is retried from the same time
     bool isNew = false;       // a message later than the last one seen

@@ -20,6 +20,14 @@ void SearchWalk::onFailure() {
         finished_ = true;
 }
 
+void SearchWalk::passOver(std::string_view time) {
+    const auto t = readServiceTime(time);
+    if (t && *t > asked_) {
+        asked_ = *t;
+        failures_ = 0;
+    }
+}
+
 bool SearchWalk::matches(std::string_view from, std::string_view to) const {
     if (sender_ != "*" && !sameCallIgnoringCase(from, sender_))
         return false;

@@ -26,6 +26,10 @@ class SearchWalk {
     // A failed request: the same time is asked again, up to 5 failures in a row.
     void onFailure();
 
+    // A message that cannot be read: the walk goes on after time when it is later than the
+    // time asked for.
+    void passOver(std::string_view time);
+
     // A reply: whether it is listed. The walk goes on only when its time is later than the time
     // asked for.
     bool onReply(std::string_view replyTime, std::string_view from, std::string_view to);

@@ -61,6 +61,21 @@ std::string neutraliseTags(std::string_view part) {
     return out;
 }
 
+std::string restoreTags(std::string_view value) {
+    static constexpr std::string_view escaped = "&lt;";
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size();) {
+        if (value.substr(i, escaped.size()) == escaped) {
+            out += '<';
+            i += escaped.size();
+        } else {
+            out += value[i++];
+        }
+    }
+    return out;
+}
+
 std::string upperAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)

@@ -26,6 +26,9 @@ std::vector<std::string> StripChannels(std::string_view text);
 // can open a tag that the readers of the body would take for one of the envelope's.
 std::string neutraliseTags(std::string_view part);
 
+// A value read from a body with each "&lt;" turned back into "<".
+std::string restoreTags(std::string_view value);
+
 // Letters a to z in upper case; every other byte as it is.
 std::string upperAscii(std::string_view text);
 

@@ -37,6 +37,7 @@ class MailClientTest : public ::testing::Test {
     void SetUp() override {
         App();
         http.handler = [this](const cw::FakeHttpClient::Request& r) { return service.answer(r); };
+        station.whileWaiting = [this] { clock.advance(1); };
         start();
     }
 

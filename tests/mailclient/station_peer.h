@@ -129,13 +129,19 @@ class StationPeer {
         return out;
     }
     bool waitFor(std::uint16_t code, std::size_t count = 1) {
-        return pumpUntil([&] { return ofCode(code).size() >= count; });
+        return pumpUntil([&] {
+            if (whileWaiting)
+                whileWaiting();
+            return ofCode(code).size() >= count;
+        });
     }
     void forget() {
         drain();
         got.clear();
     }
 
+    // Runs at each round of waitFor (a test moves its fake clock there, so paced records go).
+    std::function<void()> whileWaiting;
     QUdpSocket socket;
     quint16 port = 0;
     std::vector<Received> got;

@@ -36,6 +36,7 @@ struct Client {
         setup.showError = [](QWidget*, const QString&) {};
         form = std::make_unique<TMailForm>(setup);
         QObject::disconnect(form->Timer1, &QTimer::timeout, form.get(), nullptr);  // the test ticks
+        station.whileWaiting = [this] { clock.advance(1); };
     }
 
     void connect() {
@@ -118,7 +119,7 @@ TEST_F(MailExchangeTest, KeyedOverPostedByAIsPlayedAndFoundAtB) {
     EXPECT_EQ(records[4].morse(), (std::vector<std::int32_t>{60, -60, 180, -500}));
     EXPECT_EQ(records[5].morseText(), "CQ ");
     EXPECT_EQ(records[6].morseText(), "DE ");
-    EXPECT_EQ(records[7].morseText(), "A");
+    EXPECT_EQ(records[7].morseText(), "A ");
     EXPECT_EQ(records[7].packet(), 8u);
     EXPECT_EQ(b.form->eToCall->currentText(), "A");
 

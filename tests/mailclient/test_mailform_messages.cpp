@@ -154,18 +154,24 @@ TEST_F(MailMessagesTest, KeyingDuringAPostStaysForTheNextMessage) {
     EXPECT_EQ(form->Composed.text, "T");
 }
 
-TEST_F(MailMessagesTest, SendWhileTheClientIsBusyKeepsTheMessage) {
+TEST_F(MailMessagesTest, SendDuringAPollWaitsForItAndThenGoes) {
     key({60});
     form->tbPolltimer->setValue(30);
-    http.handler = [this](const FakeHttpClient::Request& r) {
-        send(StationPeer::text(MSG_OV_SEND, "Send Text!"));
-        pumpUntil([&] { return form->tbPolltimer->value() == 2; });
+    std::size_t putsDuringPoll = 99;
+    http.handler = [&](const FakeHttpClient::Request& r) {
+        if (r.method == "GET") {
+            send(StationPeer::text(MSG_OV_SEND, "Send Text!"));
+            pumpUntil([&] { return form->pStatus->text() == "Send waits for the Orvanta Server"; });
+            putsDuringPoll = puts();
+        }
         return service.answer(r);
     };
     form->Timer1Timer();  // a poll waits; the station's send comes meanwhile
-    EXPECT_EQ(puts(), 0u);
-    EXPECT_EQ(form->Composed.morse, "+60");
-    EXPECT_EQ(form->tbPolltimer->value(), 3);  // the quiet poll's +1 after the send's drop to 2
+    EXPECT_EQ(putsDuringPoll, 0u);
+    ASSERT_TRUE(pumpUntil([&] { return puts() == 1; }));
+    EXPECT_TRUE(form->Composed.empty());
+    EXPECT_EQ(form->pStatus->text(), "Sent Message to Orvanta Server");
+    EXPECT_EQ(form->tbPolltimer->value(), 2);
 }
 
 TEST_F(MailMessagesTest, ClearFromTheStationEmptiesTheMessage) {
@@ -194,9 +200,8 @@ TEST_F(MailMessagesTest, NewMessageIsReplayedAsKeyingAndWordRecords) {
     }
     EXPECT_EQ(records[2].morseText(), "CQ ");
     EXPECT_EQ(records[3].morseText(), "DE ");
-    EXPECT_EQ(records[4].morseText(), "B2");
+    EXPECT_EQ(records[4].morseText(), "B2 ");  // the next message's text starts apart from it
     EXPECT_EQ(records[4].morse0(), -10);
-    EXPECT_EQ(clock.sleeps(), (std::vector<unsigned>{5, 5, 5}));  // inside each walk, none after its last
     EXPECT_EQ(form->MTime, "978307300000");
     EXPECT_EQ(form->tbPolltimer->value(), 2);
     EXPECT_EQ(form->Timer1->interval(), 5000);  // the pause after this tick is still the old one
@@ -208,6 +213,36 @@ TEST_F(MailMessagesTest, NewMessageIsReplayedAsKeyingAndWordRecords) {
     EXPECT_TRUE(station.ofCode(MSG_BROADCAST).empty());
     EXPECT_EQ(form->Timer1->interval(), 2000);
     EXPECT_EQ(form->tbPolltimer->value(), 3);
+}
+
+TEST_F(MailMessagesTest, ReplayIsPacedByTheClockWhileTheStationIsServed) {
+    station.whileWaiting = nullptr;  // time moves only here
+    service.add(978307300000, "CQ", fromB);
+    form->Timer1Timer();
+    ASSERT_TRUE(station.waitFor(MSG_BROADCAST, 1));
+    pumpBriefly();
+    EXPECT_EQ(station.ofCode(MSG_BROADCAST).size(), 1u);  // the tick returned with the rest queued
+
+    // The station is heard between two records: its keying is gathered, its channel taken.
+    send(StationPeer::keyed({-3000, 60, -60, 180}, "A"));
+    send(StationPeer::text(MSG_OV_CHANNEL, "TEST"));
+    ASSERT_TRUE(pumpUntil([&] { return form->pChannel->text() == "TEST"; }));
+    EXPECT_EQ(form->Composed.text, "A");
+    EXPECT_EQ(station.ofCode(MSG_BROADCAST).size(), 1u);
+
+    clock.advance(4);
+    pumpBriefly();
+    EXPECT_EQ(station.ofCode(MSG_BROADCAST).size(), 1u);
+    for (std::size_t sent = 2; sent <= 5; ++sent) {
+        clock.advance(1);
+        ASSERT_TRUE(station.waitFor(MSG_BROADCAST, sent));
+        clock.advance(4);
+        pumpBriefly();
+        EXPECT_EQ(station.ofCode(MSG_BROADCAST).size(), sent);  // 5 ms apart, one at a time
+    }
+    EXPECT_EQ(station.ofCode(MSG_BROADCAST).back().morseText(), "B2 ");
+    EXPECT_EQ(form->pSendStatus->text(), "Connected to DALVO");
+    EXPECT_TRUE(clock.sleeps().empty());  // no blocking pause
 }
 
 TEST_F(MailMessagesTest, QuietPollsGrowTheIntervalToSixty) {

@@ -37,8 +37,14 @@ TEST(ComposedMessage, SuccessRemovesOnlyWhatWasSent) {
     m.text += "T";
     m.removeSentMorse(sent);
     m.removeSentText(sent);
-    EXPECT_EQ(m.morse, "-420\r\n+180");
+    EXPECT_EQ(m.morse, "+180");  // the next over starts with its first mark
     EXPECT_EQ(m.text, "T");
+
+    m.morse = "+60-60";
+    const auto second = m.snapshot();
+    m.morse += "-60+60";  // no line end: a mark's inner space, kept
+    m.removeSentMorse(second);
+    EXPECT_EQ(m.morse, "-60+60");
 }
 
 TEST(ComposedMessage, ClearDuringAPostIsNotUndone) {

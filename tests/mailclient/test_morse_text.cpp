@@ -77,10 +77,11 @@ TEST(ReadMorseText, BadValuesArePassedOverAndTheRestStillPlays) {
 
 TEST(SplitWords, SeparatorsAndLongWords) {
     using W = std::vector<std::string>;
-    EXPECT_EQ(splitWords("CQ  CQ DE"), (W{"CQ ", " ", "CQ ", "DE"}));
-    EXPECT_EQ(splitWords("A\r\nB"), (W{"A", "", "B"}));
+    EXPECT_EQ(splitWords("CQ  CQ DE"), (W{"CQ ", " ", "CQ ", "DE "}));
+    EXPECT_EQ(splitWords("A\r\nB"), (W{"A", "", "B "}));
+    EXPECT_EQ(splitWords(std::string("AB\0CD EF", 8)), (W{"ABCD ", "EF "}));
     const auto long130 = splitWords(std::string(130, 'X'));
     ASSERT_EQ(long130.size(), 2u);
     EXPECT_EQ(long130[0].size(), 118u);
-    EXPECT_EQ(long130[1].size(), 12u);
+    EXPECT_EQ(long130[1].size(), 13u);
 }

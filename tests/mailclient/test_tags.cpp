@@ -36,6 +36,9 @@ TEST(StripChannels, NamesInOrderWithOrWithoutClosingTag) {
 TEST(NeutraliseTags, NoOpeningBracketSurvives) {
     EXPECT_EQ(neutraliseTags("HI <ms1970>5"), "HI &lt;ms1970>5");
     EXPECT_EQ(neutraliseTags("+60-60"), "+60-60");
+    // The receiving side reads back what was typed.
+    for (const char* typed : {"HI <ms1970>5", "<<", "A&LT;B", "&lt", "1 < 2 & 3"})
+        EXPECT_EQ(restoreTags(neutraliseTags(typed)), typed) << typed;
 }
 
 TEST(ServiceUrl, BaseAddressAcceptsOnlyPlainHostsAndPorts) {
