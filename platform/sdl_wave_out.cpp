@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace cw {
 
@@ -76,6 +77,9 @@ int SdlWaveOutDevice::open(WaveOutNotices notices) {
     // The audio layer brings up SDL's event layer, which would otherwise take over Ctrl+C and
     // SIGTERM and turn them into events nobody reads: the station could not be stopped.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The server-side buffer a PulseAudio server keeps for the station, unless the user chose one:
+    // the PulseAudio client library reads it when the stream connects.
+    setenv("PULSE_LATENCY_MSEC", std::to_string(kSoundServerLatencyMs).c_str(), 0);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return MMSYSERR_NODRIVER;
 

@@ -41,10 +41,14 @@ class QTimer;
 namespace cw {
 
 // Frames per SDL device buffer at 11025 Hz (2.9 ms): every write sounds this long after it was made,
-// plus what the sound server buffers. The largest power of two (SDL rounds others up on some
-// drivers) that keeps the sidetone within 10 ms of the key and received keying within 5 ms of its
-// arrival.
+// plus what the sound server buffers.
 inline constexpr int kDefaultAudioFrames = 32;
+
+// What the device asks a PulseAudio server to hold for it, unless PULSE_LATENCY_MSEC says
+// otherwise. SDL's PulseAudio backend would ask for a single device buffer, which a desktop's
+// server does not keep filled: the sound breaks up. Chosen with the device buffer by measurement
+// on a PulseAudio server (README, "Sound").
+inline constexpr int kSoundServerLatencyMs = 25;
 
 // kDefaultAudioFrames, or DALVO_AUDIO_FRAMES from the environment when that is a number from 16
 // to 8192.

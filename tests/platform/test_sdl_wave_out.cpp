@@ -473,6 +473,22 @@ TEST_F(SdlWaveOutTest, RejectsMisuseWithoutDisturbingTheQueue) {
     EXPECT_TRUE(waitForDone(1));
 }
 
+// SDL's PulseAudio backend asks the server to hold a single device buffer, which runs dry; the
+// device asks for more through the client library's setting, unless the user set it.
+TEST_F(SdlWaveOutTest, AsksASoundServerForItsBufferUnlessTheUserChoseOne) {
+    unsetenv("PULSE_LATENCY_MSEC");
+    openDevice();
+    EXPECT_EQ(std::getenv("PULSE_LATENCY_MSEC"), std::to_string(kSoundServerLatencyMs));
+    ASSERT_EQ(device.close(), MMSYSERR_NOERROR);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return events.back() == "closed"; }, kWaitMs));
+
+    setenv("PULSE_LATENCY_MSEC", "40", 1);
+    events.clear();
+    openDevice();
+    EXPECT_STREQ(std::getenv("PULSE_LATENCY_MSEC"), "40");
+    unsetenv("PULSE_LATENCY_MSEC");
+}
+
 TEST(SdlWaveOutOpen, AnAudioSystemThatCannotStartGivesNoDriver) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     SteadyClock clock;
