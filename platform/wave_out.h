@@ -84,7 +84,8 @@ class WaveOutDevice {
     virtual int breakLoop() = 0;
 
     // Stops all output at once: every queued buffer gets WHDR_DONE (WHDR_INQUEUE cleared) before
-    // reset() returns, and a done notice each. Returns 0, or MMSYSERR_INVALHANDLE when not open.
+    // reset() returns, and a done notice each. A device that sounds its writes a fixed delay after
+    // they are made ends the sound the same delay after the reset, so a tone keeps its length. Returns 0, or MMSYSERR_INVALHANDLE when not open.
     virtual int reset() = 0;
 
     // Closes the device, also while buffers are queued: those are reset first (done notices),

@@ -10,6 +10,7 @@ packages=(
   libcpp-httplib-dev libsqlite3-dev
   xvfb xdotool x11-apps openbox
   poppler-utils
+  pulseaudio pulseaudio-utils libpulse-dev
 )
 
 missing=()

@@ -20,7 +20,9 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace cw {
@@ -324,6 +326,94 @@ TEST_F(SdlWaveOutTimingTest, TheTimeBetweenTwoWritesSurvivesInTheSound) {
     EXPECT_NEAR(static_cast<double>(secondStart - firstStart), madeApart, 2.0);
 }
 
+// A tone written and then reset sounds as long as the time between the two, to the sample: the
+// reset ends the sound as far into a callback's output as the write started it, whatever the size
+// of the device buffer. The tone here is flat, so where it ends is where its fall begins.
+// Parameters: frames per device buffer, and the tone's period in samples where it is a sine.
+class SdlWaveOutEdgeFixture : public SdlWaveOutTimingTest,
+                              public ::testing::WithParamInterface<std::pair<int, int>> {
+  protected:
+    void SetUp() override {
+        setenv("DALVO_AUDIO_FRAMES", std::to_string(GetParam().first).c_str(), 1);
+        SdlWaveOutTimingTest::SetUp();
+    }
+    void TearDown() override {
+        unsetenv("DALVO_AUDIO_FRAMES");
+        SdlWaveOutTimingTest::TearDown();
+    }
+
+    bool waitForCallbacks(std::int64_t more) {
+        const std::int64_t target = clock.callbacks() + more;
+        return QTest::qWaitFor([&] { return clock.callbacks() >= target; }, kWaitMs);
+    }
+
+    // Writes the looped pass at a quarter into a device period and resets it 5.45 periods later;
+    // returns what was played and the time between the two, in samples.
+    std::vector<std::int16_t> playAndReset(const std::vector<std::int16_t>& pass, double& apart) {
+        Buffer tone(pass, kLooped, 300000);
+        EXPECT_TRUE(waitForCallbacks(2));
+        clock.phaseNs = StreamClock::periodNs() / 4;
+        EXPECT_EQ(play(tone), MMSYSERR_NOERROR);
+        EXPECT_TRUE(waitForCallbacks(5));
+        clock.phaseNs = StreamClock::periodNs() * 70 / 100;
+        EXPECT_EQ(device.reset(), MMSYSERR_NOERROR);
+        EXPECT_TRUE(waitForCallbacks(3)); // the rest of the tone has sounded
+        EXPECT_EQ(clock.writeTimes.size(), 2u);
+        apart = static_cast<double>(clock.writeTimes.back() - clock.writeTimes.front()) * kWaveSampleRate / 1e9;
+        return closeAndReadPlayed();
+    }
+};
+
+class SdlWaveOutToneLengthTest : public SdlWaveOutEdgeFixture {};
+class SdlWaveOutCutTest : public SdlWaveOutEdgeFixture {};
+
+TEST_P(SdlWaveOutToneLengthTest, AResetEndsTheToneAsLongAfterItsStartAsItWasMade) {
+    openDevice();
+    double apart = 0;
+    const auto played = playAndReset(std::vector<std::int16_t>(10, 3000), apart);
+    const std::size_t start = firstIndexOf(played, 3000);
+    ASSERT_LT(start, played.size());
+    std::size_t end = start;
+    while (end < played.size() && played[end] == 3000)
+        ++end;
+    EXPECT_NEAR(static_cast<double>(end - start), apart, 2.0) << GetParam().first << " frames";
+}
+
+// Cut anywhere in its period, a sine ends on its zero crossing or fades out: its last sample
+// before the silence is as small as the tone itself gets next to a crossing, or a small part of
+// its peak.
+TEST_P(SdlWaveOutCutTest, AResetMidPeriodEndsAtAZeroCrossingOrWithAFall) {
+    openDevice();
+    constexpr double kPeak = 4669.2975;
+    const int period = GetParam().second;
+    std::vector<std::int16_t> pass(10 * period);
+    for (int i = 0; i < 10 * period; ++i)
+        pass[i] = static_cast<std::int16_t>(std::lround(std::sin(i * 2 * M_PI / period) * kPeak));
+    double apart = 0;
+    const auto played = playAndReset(pass, apart);
+
+    const std::size_t start = firstIndexOf(played, pass[1]) - 1;
+    ASSERT_LT(start, played.size());
+    std::size_t last = played.size();
+    while (last > start && played[last - 1] == 0)
+        --last;
+    ASSERT_GT(last, start + 1);
+    --last; // the last sample that sounds
+    const std::size_t toneAt = last - start;
+    EXPECT_NEAR(static_cast<double>(toneAt), apart + 5.0, 7.0) << "ends within a millisecond of the reset";
+    const std::int16_t next = pass[(toneAt + 1) % pass.size()];
+    const bool atCrossing =
+        played[last] == pass[toneAt % pass.size()] && (next == 0 || (next < 0) != (played[last] < 0));
+    const bool faded = std::abs(played[last]) <= kPeak / 10;
+    EXPECT_TRUE(atCrossing || faded) << "the tone stops at " << played[last] << " of " << kPeak;
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceBuffers, SdlWaveOutToneLengthTest,
+                         ::testing::Values(std::pair{32, 0}, std::pair{256, 0}));
+INSTANTIATE_TEST_SUITE_P(DeviceBuffersAndPitches, SdlWaveOutCutTest,
+                         ::testing::Values(std::pair{32, 11}, std::pair{32, 110}, std::pair{256, 11},
+                                           std::pair{256, 110}));
+
 TEST_F(SdlWaveOutTest, ResetStopsAtOnceMarksEveryQueuedBufferDoneAndTheDeviceGoesOn) {
     openDevice();
     Buffer tone(tonePass(), kLooped, 300000);
@@ -381,6 +471,22 @@ TEST_F(SdlWaveOutTest, RejectsMisuseWithoutDisturbingTheQueue) {
     EXPECT_EQ(play(noData), MMSYSERR_INVALPARAM);
     EXPECT_EQ(device.reset(), MMSYSERR_NOERROR);
     EXPECT_TRUE(waitForDone(1));
+}
+
+// SDL's PulseAudio backend asks the server to hold a single device buffer, which runs dry; the
+// device asks for more through the client library's setting, unless the user set it.
+TEST_F(SdlWaveOutTest, AsksASoundServerForItsBufferUnlessTheUserChoseOne) {
+    unsetenv("PULSE_LATENCY_MSEC");
+    openDevice();
+    EXPECT_EQ(std::getenv("PULSE_LATENCY_MSEC"), std::to_string(kSoundServerLatencyMs));
+    ASSERT_EQ(device.close(), MMSYSERR_NOERROR);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return events.back() == "closed"; }, kWaitMs));
+
+    setenv("PULSE_LATENCY_MSEC", "40", 1);
+    events.clear();
+    openDevice();
+    EXPECT_STREQ(std::getenv("PULSE_LATENCY_MSEC"), "40");
+    unsetenv("PULSE_LATENCY_MSEC");
 }
 
 TEST(SdlWaveOutOpen, AnAudioSystemThatCannotStartGivesNoDriver) {

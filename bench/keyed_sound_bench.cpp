@@ -1,0 +1,226 @@
+// Keyed-sound benchmark: keys a known pattern of marks and spaces on the real pad's keyboard key,
+// through its keying loop, and looks at the sound that comes out.
+//
+// Where the station plays through a PulseAudio server, the sound is recorded from that server's
+// monitor of its default sink (run it against a private server with a null sink:
+// scripts/pulse_bench.sh). On any other driver it is what the station's audio callback handed to
+// the device, timed by the hand-off (on SDL's dummy and disk drivers that is all there is).
+//
+// Per run it reports: marks that had a drop-out (silence of more than a millisecond inside the
+// tone), the samples the device pulled per second against 11025, tone and space length against
+// the key (from the keying-loop pass that saw the key go down to the one that saw it go up), and
+// key-to-sound latency (the pass that saw the key go down to the tone's first sample in the
+// recording). The first mark after the start is shown on its own.
+//
+// Usage: keyed_sound_bench [--marks N]
+// DALVO_AUDIO_FRAMES sets the device buffer, as for the station; SDL_AUDIODRIVER the driver.
+#include "bench/audio_tap.h"
+#include "bench/bench_station.h"
+#include "bench/bench_timing.h"
+#include "bench/sound_recording.h"
+#include "platform/clock.h"
+#include "platform/key_state.h"
+#include "platform/sdl_wave_out.h"
+#include "station/cwpad.h"
+
+#include <SDL.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench::NowNs;
+using bench::Percentile;
+using bench::SteadyNs;
+
+// The key as the benchmark holds it; notes when a keying-loop pass first sees each change.
+class PatternKey final : public cw::KeyState {
+  public:
+    bool isDown() const override {
+        if (down_ != seenDown_) {
+            seenDown_ = down_;
+            (down_ ? downSeen : upSeen).push_back(NowNs());
+        }
+        return down_;
+    }
+    void set(bool down) { down_ = down; }
+
+    mutable std::vector<SteadyNs> downSeen;
+    mutable std::vector<SteadyNs> upSeen;
+
+  private:
+    bool down_ = false;
+    mutable bool seenDown_ = false;
+};
+
+// Mark and space lengths in ms, cycled: dits, dahs and a held 300 ms dah, spaces between
+// elements, letters and words.
+constexpr int kMarksMs[] = {60, 180, 300, 90, 120, 60, 300};
+constexpr int kSpacesMs[] = {60, 180, 90, 250, 60, 120};
+
+void PassesFor(cw::Tcwpad& pad, double ms) {
+    const SteadyNs end = NowNs() + static_cast<SteadyNs>(ms * 1e6);
+    while (NowNs() < end)
+        pad.Loop.Pass();
+}
+
+struct Stats {
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    double mean() const {
+        return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / values.size();
+    }
+    double maxAbs() const {
+        double m = 0;
+        for (const double v : values)
+            m = std::max(m, std::abs(v));
+        return m;
+    }
+};
+
+// Underruns of playback streams the sound server has logged so far (scripts/pulse_bench.sh runs it
+// with its debug log, which notes each), or -1 when there is no such log.
+long ServerUnderruns() {
+    const QByteArray path = qgetenv("PULSE_BENCH_SERVER_LOG");
+    QFile log(QString::fromLocal8Bit(path));
+    if (path.isEmpty() || !log.open(QIODevice::ReadOnly))
+        return -1;
+    return static_cast<long>(log.readAll().count("underrun of '"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int marks = 100;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--marks") == 0)
+            marks = std::max(2, std::atoi(argv[i + 1]));
+    }
+    audio_tap::SetObserver(sound_recording::ObserveCallback);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    if (!bench::PrepareProgramFolder(folder))
+        return 1;
+
+    cw::SteadyClock clock;
+    cw::SdlWaveOutDevice wave(clock);
+    PatternKey key;
+    BenchStation station(clock, wave, folder.path(), &key);
+    if (!station.Start())
+        return 1;
+    cw::Tcwpad& pad = station.pad;
+    const char* currentDriver = SDL_GetCurrentAudioDriver();
+    const std::string driver = currentDriver ? currentDriver : "(none)";
+    sound_recording::Recorder recorder(driver == "pulseaudio");
+    if (!recorder.start())
+        return 1;
+
+    pad.InputStarted = true;
+    pad.StatData.BreakIn = true;
+    pad.Loop.Start();
+    PassesFor(pad, 300);
+    const long underrunsBefore = ServerUnderruns();
+    const SteadyNs runStart = NowNs();
+    const std::uint64_t pulledBefore = sound_recording::PulledFrames();
+    for (int i = 0; i < marks; ++i) {
+        key.set(true);
+        PassesFor(pad, kMarksMs[i % std::size(kMarksMs)]);
+        key.set(false);
+        PassesFor(pad, kSpacesMs[i % std::size(kSpacesMs)]);
+    }
+    PassesFor(pad, 400);
+    const double runSeconds = static_cast<double>(NowNs() - runStart) / 1e9;
+    const double pulledPerSecond =
+        static_cast<double>(sound_recording::PulledFrames() - pulledBefore) / runSeconds;
+    const long underruns = ServerUnderruns() - underrunsBefore;
+    const sound_recording::Sound sound = recorder.stop(pulledPerSecond);
+    pad.StatData.Closing = true;
+    pad.Loop.Finish();
+    QApplication::processEvents();
+
+    const auto bursts = sound_recording::Bursts(sound);
+    std::printf("Keyed sound: %d marks keyed on the pad's key, as heard %s\n", marks,
+                recorder.fromServer() ? "on the sound server's monitor" : "in the device's output");
+    std::printf("  audio driver         %s, device buffer %d frames (%.1f ms)\n", driver.c_str(),
+                audio_tap::ObtainedFrames(), 1000.0 * audio_tap::ObtainedFrames() / cw::kWaveSampleRate);
+    std::printf("  samples pulled       %.0f per second (%.3f x 11025)%s\n", pulledPerSecond,
+                pulledPerSecond / cw::kWaveSampleRate, sound.deviceClockInStep ? "" : ": not in step, timed by hand-off");
+    if (underrunsBefore >= 0)
+        std::printf("  server underruns     %.1f per second\n", underruns / runSeconds);
+    if (key.downSeen.size() != static_cast<std::size_t>(marks) || key.upSeen.size() != key.downSeen.size()) {
+        std::printf("  the keying loop saw %zu key-downs and %zu key-ups\n", key.downSeen.size(), key.upSeen.size());
+        return 1;
+    }
+
+    // Each mark is the first burst of sound that starts after its key-down.
+    Stats toneError, spaceError, latency;
+    int withDropOuts = 0, unheard = 0;
+    double longestGapMs = 0;
+    std::size_t next = 0;
+    std::vector<const sound_recording::Burst*> heard(marks, nullptr);
+    for (int i = 0; i < marks; ++i) {
+        while (next < bursts.size() && bursts[next].startNs < key.downSeen[i])
+            ++next;
+        const SteadyNs nextDown = i + 1 < marks ? key.downSeen[i + 1] : key.upSeen[i] + 400'000'000;
+        if (next == bursts.size() || bursts[next].startNs >= nextDown) {
+            ++unheard;
+            continue;
+        }
+        const auto& b = bursts[next];
+        heard[i] = &b;
+        const double keyedMs = static_cast<double>(key.upSeen[i] - key.downSeen[i]) / 1e6;
+        toneError.add(static_cast<double>(b.endNs - b.startNs) / 1e6 - keyedMs);
+        latency.add(static_cast<double>(b.startNs - key.downSeen[i]) / 1e6);
+        if (b.longestGapNs > 0) {
+            ++withDropOuts;
+            longestGapMs = std::max(longestGapMs, static_cast<double>(b.longestGapNs) / 1e6);
+        }
+        ++next;
+    }
+    for (int i = 0; i + 1 < marks; ++i) {
+        if (heard[i] && heard[i + 1]) {
+            const double keyedMs = static_cast<double>(key.downSeen[i + 1] - key.upSeen[i]) / 1e6;
+            spaceError.add(static_cast<double>(heard[i + 1]->startNs - heard[i]->endNs) / 1e6 - keyedMs);
+        }
+    }
+    if (latency.values.empty()) {
+        std::printf("  no mark was heard\n");
+        return 1;
+    }
+    std::printf("  marks heard          %d of %d\n", marks - unheard, marks);
+    std::printf("  marks with drop-outs %d (longest gap %.1f ms)\n", withDropOuts, longestGapMs);
+    std::printf("  tone length error    mean %+.2f ms, max |%.2f| ms (the key's own length as the loop saw it)\n",
+                toneError.mean(), toneError.maxAbs());
+    std::printf("  space length error   mean %+.2f ms, max |%.2f| ms\n", spaceError.mean(), spaceError.maxAbs());
+    std::printf("  key-to-sound         median %.1f ms, 90th percentile %.1f ms, max %.1f ms\n",
+                Percentile(latency.values, 0.5), Percentile(latency.values, 0.9),
+                *std::max_element(latency.values.begin(), latency.values.end()));
+    if (heard[0]) {
+        std::printf("  first mark           tone error %+.2f ms, key-to-sound %.1f ms\n", toneError.values.front(),
+                    latency.values.front());
+    }
+    // The held 300 ms dahs of the pattern on their own.
+    Stats held;
+    for (int i = 0, k = 0; i < marks; ++i) {
+        if (!heard[i])
+            continue;
+        if (kMarksMs[i % std::size(kMarksMs)] == 300)
+            held.add(toneError.values[k]);
+        ++k;
+    }
+    std::printf("  held 300 ms dahs     %zu, tone error mean %+.2f ms, max |%.2f| ms\n", held.values.size(),
+                held.mean(), held.maxAbs());
+    return 0;
+}

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs a program against a private PulseAudio server whose only sink is a null sink (its monitor
+# is the default source, for recording what was played), then stops the server.
+#
+#   scripts/pulse_bench.sh PROGRAM [ARGS...]
+#
+# The server refuses to run as root: as root, the script runs itself as the user "pulsebench"
+# (made on first use). Every wait is bounded, so it never hangs without a sound system.
+# Exit status: the program's, or 77 when no server could be started.
+set -euo pipefail
+
+bench_user=pulsebench
+if [ "$(id -u)" -eq 0 ]; then
+  id "$bench_user" >/dev/null 2>&1 || useradd -m "$bench_user"
+  # The program and its folder must be reachable by that user.
+  exec runuser -u "$bench_user" -- env QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
+    DALVO_AUDIO_FRAMES="${DALVO_AUDIO_FRAMES:-}" PULSE_LATENCY_MSEC="${PULSE_LATENCY_MSEC:-}" \
+    bash "$(readlink -f "$0")" "$@" </dev/null
+fi
+
+[ -z "${DALVO_AUDIO_FRAMES:-}" ] && unset DALVO_AUDIO_FRAMES
+[ -z "${PULSE_LATENCY_MSEC:-}" ] && unset PULSE_LATENCY_MSEC
+
+if ! command -v pulseaudio >/dev/null; then
+  echo "pulse_bench: pulseaudio is not installed (scripts/setup.sh)" >&2
+  exit 77
+fi
+
+runtime=$(mktemp -d /tmp/pulse-bench-XXXXXX)
+server_pid=
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+cat >"$runtime/server.pa" <<'EOF'
+load-module module-null-sink sink_name=bench rate=44100 channels=2
+set-default-sink bench
+set-default-source bench.monitor
+load-module module-native-protocol-unix
+EOF
+
+export XDG_RUNTIME_DIR="$runtime" HOME="$runtime" PULSE_SERVER="unix:$runtime/pulse/native"
+export SDL_AUDIODRIVER=pulseaudio
+# The server notes each underrun of a playback stream in its debug log; the benchmarks count them.
+export PULSE_BENCH_SERVER_LOG="$runtime/server.log"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+  -F "$runtime/server.pa" --log-level=debug --log-target=file:"$runtime/server.log" </dev/null >/dev/null 2>&1 &
+server_pid=$!
+
+for _ in $(seq 50); do
+  timeout 2 pactl info >/dev/null 2>&1 && break
+  sleep 0.1
+done
+if ! timeout 2 pactl info >/dev/null 2>&1; then
+  echo "pulse_bench: the private PulseAudio server did not start" >&2
+  cat "$runtime/server.log" >&2 2>/dev/null || true
+  exit 77
+fi
+
+set +e
+"$@"
+status=$?
+set -e
+exit "$status"
