@@ -87,6 +87,8 @@ TEST_F(MailServiceTest, BodiesAreTakenOnlyByASingleContentLength) {
          400},
         {"PUT /CQ/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", 411},
         {"GET /CQ/time HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", 400},
+        {"GET /CQ/time HTTP/1.0\r\nContent-Length: 999999999999\r\n\r\nxxxx", 413},
+        {"GET /CQ/time HTTP/1.0\r\nContent-Length: 2\r\n\r\nxx", 200},
     };
     for (const auto& c : cases)
         EXPECT_EQ(rawHttp(port, c.request).status, c.status) << c.request;

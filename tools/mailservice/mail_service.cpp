@@ -106,13 +106,14 @@ MailService::MailService(MailStore& store, std::size_t maxBody, Reporter reporte
         } else if (!allows(target.resource, req.method)) {
             res.set_header("Allow", target.resource == Resource::Messages ? "GET, HEAD, PUT" : "GET, HEAD");
             refuse(res, 405, "Method Not Allowed");
-        } else if (req.method != "PUT") {
-            return true;
         } else if (!req.has_header("Content-Length")) {
+            if (req.method != "PUT")
+                return true;
             refuse(res, 411, "Length Required");
         } else if (auto length = decimalLength(req.get_header_value("Content-Length")); !length) {
             refuse(res, 400, "Bad Content-Length");
         } else if (*length > maxBody_) {
+            // Refused before reading, also on a GET, whose body would otherwise be read to be dropped.
             refuse(res, 413, "Message over " + std::to_string(maxBody_) + " bytes");
         } else {
             return true;
