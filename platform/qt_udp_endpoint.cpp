@@ -176,7 +176,8 @@ bool QtUdpEndpoint::send(const void* data, std::size_t len) {
 void QtUdpEndpoint::ReadPending() {
     if (reading_) {
         // A handler of this round runs an event loop: the round reads on once it returns.
-        notifier_->setEnabled(false);
+        if (notifier_)
+            notifier_->setEnabled(false);
         return;
     }
     reading_ = true;

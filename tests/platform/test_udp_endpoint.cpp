@@ -138,6 +138,34 @@ TEST_F(UdpEndpointTest, AfterABurstOfDatagramsTheNextOneStillArrives) {
     }
 }
 
+// A handler that runs an event loop of its own (a message box, a wait) is not entered again from
+// it, and what arrived meanwhile is read once it returns.
+TEST_F(UdpEndpointTest, AHandlersOwnEventLoopDoesNotReadAgainAndLosesNothing) {
+    int depth = 0, deepest = 0;
+    std::vector<QByteArray> got;
+    cw::UdpEndpointEvents e;
+    e.dataAvailable = [&] {
+        char buffer[64];
+        const auto n = endpoint.receive(buffer, sizeof(buffer), nullptr, nullptr);
+        got.emplace_back(buffer, static_cast<int>(n));
+        deepest = std::max(deepest, ++depth);
+        if (got.size() == 1) {
+            Burst(peer, endpoint.localPort(), 100);
+            QDeadlineTimer nested(200);
+            while (!nested.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        --depth;
+    };
+    endpoint.setEvents(e);
+    endpoint.open("127.0.0.1", peer.localPort(), 0);
+    peer.writeDatagram(QByteArray("first"), QHostAddress::LocalHost, endpoint.localPort());
+    ASSERT_TRUE(RunUntil([&] { return got.size() == 101; })) << got.size();
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(got[1], QByteArray("0       "));
+    EXPECT_EQ(got[100], QByteArray("99      "));
+}
+
 TEST(OwnAddressTest, TheInterfacesGiveAnAddressAndTheLoopbackNetwork) {
     TestApp<QCoreApplication>();
     cw::SystemOwnAddress own;
