@@ -95,14 +95,14 @@ void TSettingsForm::BuildMorseTab(QTabWidget* tabs) {
     receiveLayout->addWidget(cbRxAudio);
 
     auto* speed = Group("Incoming Morse Speed", page);
-    tbRxSpeed = TrackBar(speed, "tbRxSpeed", "Change the incoming morse speed", 50, 150, 100, 10);
+    tbRxSpeed = MakeTrackBar(speed, "tbRxSpeed", "Change the incoming morse speed", 50, 150, 100, 10);
     pPlaybackSpeed = ValuePanel(speed, "pPlaybackSpeed", "00");
     auto* speedLayout = new QHBoxLayout(speed);
     speedLayout->addWidget(tbRxSpeed);
     speedLayout->addWidget(pPlaybackSpeed);
 
     auto* tone = Group("Incoming Morse Tone", page);
-    tbRxTone = TrackBar(tone, "tbRxTone", "Change the incoming morse tone", 100, 1500, 1000, 100);
+    tbRxTone = MakeTrackBar(tone, "tbRxTone", "Change the incoming morse tone", 100, 1500, 1000, 100);
     pRxTone = ValuePanel(tone, "pRxTone", "00");
     auto* toneLayout = new QHBoxLayout(tone);
     toneLayout->addWidget(tbRxTone);
@@ -135,7 +135,7 @@ void TSettingsForm::BuildTranslationTab(QTabWidget* tabs) {
     cbIncomingText = CheckBox(text, "cbIncomingText", "Translate TEXT ONLY messages to Morse",
                               "Sound incoming text as morse code", false);
     tbTranslationSpeed =
-        TrackBar(text, "tbTranslationSpeed", "Set the morse speed of the text translation", 5, 50, 12, 2);
+        MakeTrackBar(text, "tbTranslationSpeed", "Set the morse speed of the text translation", 5, 50, 12, 2);
     TranslationPanel = ValuePanel(text, "TranslationPanel", "00");
     auto* textLayout = new QGridLayout(text);
     textLayout->addWidget(cbIncomingText, 0, 0, 1, 3);
@@ -220,7 +220,7 @@ void TSettingsForm::BuildTransmitTab(QTabWidget* tabs) {
     auto* page = new QWidget(tabs);
 
     auto* speed = Group("Character Speed WPM", page);
-    tbSpeed = TrackBar(speed, "tbSpeed", "Set this value within 5 wpm of your expected morse transmit rate",
+    tbSpeed = MakeTrackBar(speed, "tbSpeed", "Set this value within 5 wpm of your expected morse transmit rate",
                        5, 50, 12, 2);
     SpeedPanel = ValuePanel(speed, "SpeedPanel", "00");
     AdvancedBtn = new QPushButton(QStringLiteral("Reset"), speed);
@@ -234,17 +234,17 @@ void TSettingsForm::BuildTransmitTab(QTabWidget* tabs) {
     speedLayout->addWidget(cbLockSpeed);
 
     auto* advanced = Group("Advanced Morse", page);
-    tbDit = TrackBar(advanced, "tbDit", "Dit timing in milliseconds", 15, 750, 25, 75);
+    tbDit = MakeTrackBar(advanced, "tbDit", "Dit timing in milliseconds", 15, 750, 25, 75);
     DitPanel = ValuePanel(advanced, "DitPanel", "00");
-    tbDah = TrackBar(advanced, "tbDah", "Dah timing in milliseconds", 1, 750, 1, 75);
+    tbDah = MakeTrackBar(advanced, "tbDah", "Dah timing in milliseconds", 1, 750, 1, 75);
     DahPanel = ValuePanel(advanced, "DahPanel", "00");
-    tbInter = TrackBar(advanced, "tbInter", "Inter-symbol delay in milliseconds", 1, 1000, 1, 100);
+    tbInter = MakeTrackBar(advanced, "tbInter", "Inter-symbol delay in milliseconds", 1, 1000, 1, 100);
     MaxInterPanel = ValuePanel(advanced, "MaxInterPanel", "00");
-    tbChar = TrackBar(advanced, "tbChar", "Inter-character delay in milliseconds", 1, 1000, 1, 100);
+    tbChar = MakeTrackBar(advanced, "tbChar", "Inter-character delay in milliseconds", 1, 1000, 1, 100);
     MaxCharPanel = ValuePanel(advanced, "MaxCharPanel", "00");
-    tbAverage = TrackBar(advanced, "tbAverage", "Morse transmit speed change averaging", 5, 50, 20, 5);
+    tbAverage = MakeTrackBar(advanced, "tbAverage", "Morse transmit speed change averaging", 5, 50, 20, 5);
     AveragePanel = ValuePanel(advanced, "AveragePanel", "00");
-    tbBreakIn = TrackBar(advanced, "tbBreakIn", "CW break in - milliseconds", 100, 10000, 1500, 1000);
+    tbBreakIn = MakeTrackBar(advanced, "tbBreakIn", "CW break in - milliseconds", 100, 10000, 1500, 1000);
     BreakInPanel = ValuePanel(advanced, "BreakInPanel", "00");
 
     auto* grid = new QGridLayout(advanced);

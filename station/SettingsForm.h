@@ -8,6 +8,7 @@
 #pragma once
 
 #include "station/engine/decoder.h"
+#include "station/settings_widgets.h"
 
 #include <QWidget>
 
@@ -64,17 +65,17 @@ class TSettingsForm : public QWidget, public TimingControls {
     QPlainTextEdit* Memo1;
 
     // Tab "Transmit"
-    QSlider* tbSpeed; // 5..50 wpm
+    TrackBar* tbSpeed; // 5..50 wpm
     QPushButton* AdvancedBtn;
     QLabel* SpeedPanel;
     QCheckBox* cbLockSpeed;
-    QSlider* tbDit; // 15..750 ms
+    TrackBar* tbDit; // 15..750 ms
     QLabel* DitPanel;
-    QSlider* tbDah; // 1..750 ms
+    TrackBar* tbDah; // 1..750 ms
     QLabel* DahPanel;
-    QSlider* tbInter; // 1..1000 ms
+    TrackBar* tbInter; // 1..1000 ms
     QLabel* MaxInterPanel;
-    QSlider* tbChar; // 1..1000 ms
+    TrackBar* tbChar; // 1..1000 ms
     QLabel* MaxCharPanel;
     QSlider* tbAverage; // 5..50 samples
     QLabel* AveragePanel;

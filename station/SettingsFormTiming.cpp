@@ -6,6 +6,7 @@
 #include "common/rounding.h"
 #include "station/SettingsHost.h"
 #include "station/StatusBar.h"
+#include "station/settings_widgets.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -37,7 +38,7 @@ void TSettingsForm::ApplySpeedFormula() {
 
 void TSettingsForm::tbSpeedChange() {
     ShowPosition(SpeedPanel, tbSpeed);
-    if (tbSpeed->hasFocus())
+    if (tbSpeed->InHand())
         AdvancedBtnClick(); // the user is moving the speed
 }
 
@@ -55,11 +56,12 @@ void TSettingsForm::AdvancedBtnClick() {
 }
 
 // --- Timings -----------------------------------------------------------------------------------
-// Each rule acts only while the user has its slider in hand (the slider has the focus). When it
-// corrects the position, the handler runs once more on the corrected position, still focused.
+// Each rule acts only while the user has its slider in hand, whatever moves it: focus, a click
+// on the track, a drag, the wheel or a key. When it corrects the position, the handler runs once
+// more on the corrected position, still in hand.
 
 void TSettingsForm::tbDitChange() {
-    if (tbDit->hasFocus()) {
+    if (tbDit->InHand()) {
         const long double halfDah = tbDah->value() / 2.0L;
         if (halfDah > tbDit->value()) {
             ApplySpeedFormula();
@@ -72,7 +74,7 @@ void TSettingsForm::tbDitChange() {
 }
 
 void TSettingsForm::tbDahChange() {
-    if (tbDah->hasFocus()) {
+    if (tbDah->InHand()) {
         if (tbDah->value() >= 2 * tbDit->value()) {
             ApplySpeedFormula();
             host_.ClearAVG();
@@ -84,7 +86,7 @@ void TSettingsForm::tbDahChange() {
 }
 
 void TSettingsForm::tbInterChange() {
-    if (tbInter->hasFocus()) {
+    if (tbInter->InHand()) {
         const long double least = 0.8L * tbDit->value();
         if (tbInter->value() >= least) {
             ApplySpeedFormula();
@@ -97,7 +99,7 @@ void TSettingsForm::tbInterChange() {
 }
 
 void TSettingsForm::tbCharChange() {
-    if (tbChar->hasFocus()) {
+    if (tbChar->InHand()) {
         const long double least = 2.5L * tbInter->value();
         if (tbChar->value() >= least) {
             ApplySpeedFormula();
@@ -169,7 +171,7 @@ bool TSettingsForm::Iambic() const {
 }
 
 bool TSettingsForm::SpeedControlsFocused() const {
-    return tbSpeed->hasFocus() || AdvancedBtn->hasFocus();
+    return tbSpeed->InHand() || AdvancedBtn->hasFocus();
 }
 
 void TSettingsForm::ShowEstimatedSpeed(std::uint16_t wpm) {

@@ -56,13 +56,13 @@ TStatus::TStatus(SettingsHost& host, QWidget* parent)
     setObjectName(QStringLiteral("Status"));
     setWindowTitle(QStringLiteral("DALVO Audio and Status"));
 
-    Volume = TrackBar(this, "Volume", "Volume adjustment", 0, 100, 15, 5);
+    Volume = MakeTrackBar(this, "Volume", "Volume adjustment", 0, 100, 15, 5);
     morse = HintedPanel(this, "morse", "000", "Morse volume level");
-    Tone = TrackBar(this, "Tone", "Your Morse Pitch adjustment", 100, 1500, 1000, 100);
+    Tone = MakeTrackBar(this, "Tone", "Your Morse Pitch adjustment", 100, 1500, 1000, 100);
     pitch = HintedPanel(this, "pitch", "000", "Morse pitch in Hertz");
-    tbSpeed = TrackBar(this, "tbSpeed", "Incoming Morse Speed adjustment", 50, 150, 100, 10);
+    tbSpeed = MakeTrackBar(this, "tbSpeed", "Incoming Morse Speed adjustment", 50, 150, 100, 10);
     pSpeed = HintedPanel(this, "pSpeed", "000", "Morse pitch in Hertz");
-    tbInPitch = TrackBar(this, "tbInPitch", "Incoming Morse Pitch adjustment", 100, 1500, 1000, 100);
+    tbInPitch = MakeTrackBar(this, "tbInPitch", "Incoming Morse Pitch adjustment", 100, 1500, 1000, 100);
     pInPitch = HintedPanel(this, "pInPitch", "000", "Morse pitch in Hertz");
 
     auto* figures = new QGroupBox(this);

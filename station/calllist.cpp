@@ -1,16 +1,22 @@
 #include "station/calllist.h"
 
 #include "common/ConfigForm.h"
+#include "common/config_lines.h"
 #include "common/latin1.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 namespace cw {
 
@@ -30,16 +36,31 @@ QListWidget* MakeColumn(const char* name, QWidget* parent) {
     box->setStyleSheet(QString("QListWidget::item { height: %1px; }").arg(ITEM_HEIGHT));
     return box;
 }
+
+QToolButton* TitleButton(QWidget* parent, QStyle::StandardPixmap icon, const char* name, const char* hint) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(parent->style()->standardIcon(icon, nullptr, parent));
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
 } // namespace
 
-TCallList::TCallList(QWidget* parent) : QWidget(parent, Qt::Tool) {
+TCallList::TCallList(QWidget* parent) : QDockWidget(parent) {
     setObjectName("CallList");
     setWindowTitle("Not Connected");
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    setFloating(true);
     resize(429, 243);
     setMinimumWidth(200);
     setMaximumWidth(1200);
+    setTitleBarWidget(BuildTitleBar());
 
-    ScrollBox1 = new QScrollArea(this);
+    auto* body = new QWidget(this);
+    setWidget(body);
+    ScrollBox1 = new QScrollArea(body);
     ScrollBox1->setObjectName("ScrollBox1");
     ScrollBox1->setWidgetResizable(true);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -57,7 +78,7 @@ TCallList::TCallList(QWidget* parent) : QWidget(parent, Qt::Tool) {
     row->addWidget(ActivityBox, 0, Qt::AlignTop);
     ScrollBox1->setWidget(columns);
 
-    auto* bottom = new QWidget(this);
+    auto* bottom = new QWidget(body);
     bottom->setObjectName("Panel1");
     bottom->setFixedHeight(33);
     bClear = new QPushButton("Clear", bottom);
@@ -75,7 +96,16 @@ TCallList::TCallList(QWidget* parent) : QWidget(parent, Qt::Tool) {
     bClear->setGeometry(4, 4, 61, 25);
     pTime->setGeometry(72, 4, 100, 25);
 
-    auto* outer = new QVBoxLayout(this);
+    TimeBox->setWhatsThis("The time of day each station was last heard.");
+    CallBox->setWhatsThis("The call signs heard on the channel. Stations not heard for about a minute and a half "
+                          "are dropped.");
+    ActivityBox->setWhatsThis("Each station's last activity: its status (QRV, QRL, QRX) with its comment, "
+                              "TXing while it keys, Typing while it types.");
+    bClear->setWhatsThis("Empties the list.");
+    pTime->setWhatsThis("The current time; the list is brought up to date every 30 seconds.");
+    Button1->setWhatsThis("Hides the list. The pad's users button shows it again.");
+
+    auto* outer = new QVBoxLayout(body);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(ScrollBox1, 1);
@@ -115,9 +145,13 @@ void TCallList::AddActivity(const QString& callsign, const QString& activity) {
 }
 
 void TCallList::Show(const RowChange& change) {
+    if (change.dropped >= 0) {
+        for (QListWidget* box : {TimeBox, CallBox, ActivityBox})
+            delete box->takeItem(change.dropped);
+    }
     if (change.index < 0)
         return;
-    const StationRow& r = rows_.Rows()[change.index];
+    const StationRow& r = rows_.Row(change.index);
     const QString texts[] = {Latin1ToQString(r.shownTime), Latin1ToQString(r.callsign), Latin1ToQString(r.activity)};
     QListWidget* boxes[] = {TimeBox, CallBox, ActivityBox};
     for (int column = 0; column < 3; ++column) {
@@ -163,18 +197,58 @@ void TCallList::SelectRow(int row) {
             box->clearSelection();
     }
     selecting_ = false;
+    ScrollIntoView(row);
+}
+
+void TCallList::ScrollIntoView(int row) {
+    if (row < 0 || row >= CallBox->count())
+        return;
+    // The columns may just have grown: let the scroll box take their new height first (the
+    // columns' layout asks, then the scroll box resizes them).
+    QWidget* columns = ScrollBox1->widget();
+    QCoreApplication::sendPostedEvents(columns, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(ScrollBox1->viewport(), QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(ScrollBox1, QEvent::LayoutRequest);
+    const QRect item = CallBox->visualItemRect(CallBox->item(row));
+    const QPoint centre = CallBox->viewport()->mapTo(columns, item.center());
+    ScrollBox1->ensureVisible(centre.x(), centre.y(), 0, item.height() / 2 + 1);
 }
 
 void TCallList::FitColumns() {
-    const int height = std::max(1, CallBox->count()) * ITEM_HEIGHT;
+    const int height = CallBox->count() * ITEM_HEIGHT;
     for (QListWidget* box : {TimeBox, CallBox, ActivityBox})
         box->setFixedHeight(height + 2 * box->frameWidth());
 }
 
 // --- Window ---------------------------------------------------------------------------------
 
+QWidget* TCallList::BuildTitleBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName("TitleBar");
+    auto* caption = new QLabel(windowTitle(), bar);
+    caption->setObjectName("Caption");
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    connect(this, &QWidget::windowTitleChanged, caption, &QLabel::setText);
+    HelpButton = TitleButton(bar, QStyle::SP_TitleBarContextHelpButton, "HelpButton", "Help");
+    connect(HelpButton, &QToolButton::clicked, this, [] { QWhatsThis::enterWhatsThisMode(); });
+    auto* dock = TitleButton(bar, QStyle::SP_TitleBarNormalButton, "DockButton", "Dock or float");
+    connect(dock, &QToolButton::clicked, this, [this] { setFloating(!isFloating()); });
+    auto* close = TitleButton(bar, QStyle::SP_TitleBarCloseButton, "CloseButton", "Close");
+    connect(close, &QToolButton::clicked, this, &QWidget::close);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 1, 1, 1);
+    row->setSpacing(0);
+    row->addWidget(caption, 1);
+    for (QToolButton* b : {HelpButton, dock, close})
+        row->addWidget(b);
+    return bar;
+}
+
+// Only a floating list has a place of its own; docked, it takes the pad's edge.
 void TCallList::RestorePosition() {
-    if (config_)
+    if (config_ && isFloating())
         config_->GetPosition(this);
 }
 
@@ -183,8 +257,15 @@ void TCallList::LoadSettings() {
 }
 
 void TCallList::Button1Click() {
-    if (config_)
-        config_->StorePosition(this);
+    if (config_ && isFloating()) {
+        if (shown_) {
+            config_->StorePosition(this);
+        } else {
+            // Never shown: the window system has not placed it yet, so only its size is its own.
+            config_->AddItem(objectName() + Pos_Height, QString::number(height()));
+            config_->AddItem(objectName() + Pos_Width, QString::number(width()));
+        }
+    }
     hide();
 }
 
@@ -200,12 +281,13 @@ void TCallList::closeEvent(QCloseEvent* event) {
 }
 
 void TCallList::showEvent(QShowEvent* event) {
+    shown_ = true;
     RestorePosition();
-    QWidget::showEvent(event);
+    QDockWidget::showEvent(event);
 }
 
 void TCallList::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    QDockWidget::resizeEvent(event);
     FormResize();
 }
 

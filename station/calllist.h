@@ -6,6 +6,9 @@
 //
 // The rows are the engine's StationRows; the window shows them in three list boxes (TimeBox,
 // CallBox, ActivityBox) that always hold the same rows and scroll and select as one list.
+// It is a tool window that can be docked onto the pad window (drag it onto the pad's edge;
+// double-click its title bar to float it again); its title bar carries a help button that
+// explains the control clicked next.
 // Window thread only.
 #pragma once
 
@@ -13,7 +16,7 @@
 
 #include <QDateTime>
 #include <QString>
-#include <QWidget>
+#include <QDockWidget>
 
 #include <cstdint>
 #include <functional>
@@ -22,12 +25,13 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QScrollArea;
+class QToolButton;
 
 namespace cw {
 
 class TConfig;
 
-class TCallList : public QWidget {
+class TCallList : public QDockWidget {
     Q_OBJECT
   public:
     explicit TCallList(QWidget* parent = nullptr);
@@ -47,6 +51,7 @@ class TCallList : public QWidget {
     QPushButton* bClear;
     QLabel* pTime;
     QPushButton* Button1;
+    QToolButton* HelpButton; // in the title bar
 
     void AddCallsign(const QString& callsign);
     void AddActivity(const QString& callsign, const QString& activity);
@@ -65,9 +70,11 @@ class TCallList : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    QWidget* BuildTitleBar();
     void RestorePosition();
     void Show(const RowChange& change);
     void SelectRow(int row);
+    void ScrollIntoView(int row);
     // The columns as tall as their rows, so the scroll box scrolls them together.
     void FitColumns();
     std::uint32_t ClockNow() const;
@@ -80,6 +87,7 @@ class TCallList : public QWidget {
     std::function<std::uint32_t()> clock_;
     std::function<QDateTime()> now_;
     bool selecting_ = false;
+    bool shown_ = false;
 };
 
 } // namespace cw

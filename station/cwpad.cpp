@@ -39,7 +39,7 @@ constexpr const char* USERS_WEB_PAGE_HOST = "localhost";
 } // namespace
 
 Tcwpad::Tcwpad(const StationDevices& devices, TCallList* callList, QWidget* parent)
-    : QWidget(parent), CallList(callList), Loop(*this), devices_(devices) {
+    : QMainWindow(parent), CallList(callList), Loop(*this), devices_(devices) {
     if (!devices_.clock || !devices_.wave || !devices_.joystick || !devices_.serial || !devices_.shell) {
         throw std::invalid_argument(
             "Tcwpad needs a clock, a wave device, a joystick, a serial port and a shell");
@@ -56,6 +56,11 @@ Tcwpad::Tcwpad(const StationDevices& devices, TCallList* callList, QWidget* pare
     }
     ConnectHandlers();
     if (CallList) {
+        // The station list floats as a tool window of the pad, and can be docked onto its edges.
+        // Hidden first, so that neither docking nor floating shows it.
+        CallList->hide();
+        addDockWidget(Qt::RightDockWidgetArea, CallList);
+        CallList->setFloating(true);
         CallList->SetHeaderCallsign([this] { return GetCallsign(); });
         CallList->SetStation([this] { return OwnCallsign(); }, [this] { return TimeGetTime(); },
                              [this] { return Now(); });
@@ -75,6 +80,9 @@ Tcwpad::~Tcwpad() {
     SettingsForm = nullptr;
     Status = nullptr;
     if (CallList) {
+        // The list belongs to the program entry, not to the pad it docks onto.
+        removeDockWidget(CallList);
+        CallList->setParent(nullptr);
         CallList->SetConfig(nullptr);
         CallList->SetHeaderCallsign({});
         CallList->SetStation({}, {}, {});

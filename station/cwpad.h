@@ -23,7 +23,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
+#include <QMainWindow>
 
 #include <cstdint>
 #include <memory>
@@ -57,7 +57,7 @@ class TSettingsForm;
 class TStatus;
 class TUDPConn;
 
-class Tcwpad : public QWidget, public SettingsHost {
+class Tcwpad : public QMainWindow, public SettingsHost {
     Q_OBJECT
   public:
     // Creates the window and its controls and runs FormCreate. callList is the station list the
@@ -262,6 +262,8 @@ class Tcwpad : public QWidget, public SettingsHost {
     void sbPrintClick();
     void sbFontClick();
     void FormResize();
+    // The least width at which every control of the bottom bar shows whole and usable.
+    int BottomBarMinimumWidth() const;
     // Prints the pad's lines in its font on printer: an empty text, or why printing failed.
     QString PrintPad(QPrinter& printer);
     QPrinter& Printer() { return *printer_; }

@@ -86,7 +86,10 @@ void Tcwpad::BuildControls() {
     setObjectName("cwpad");
     setWindowTitle("Dalvo");
 
-    auto* outer = new QVBoxLayout(this);
+    auto* central = new QWidget(this);
+    central->setObjectName("PadArea");
+    setCentralWidget(central);
+    auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(BuildToolBar());
@@ -191,7 +194,7 @@ QWidget* Tcwpad::BuildToolBar() {
     eComment->setObjectName("eComment");
     eComment->setMaxLength(60);
     eComment->setToolTip("Comment to appear with Callsign...");
-    eComment->setMinimumWidth(0);
+    eComment->setMinimumWidth(60);
     row->addWidget(eComment, 1);
     row->addStretch(0); // takes what the comment's maximum width (FormResize) leaves over
     return Panel1;
@@ -227,7 +230,7 @@ QWidget* Tcwpad::BuildStatusBar() {
     bStopPlay->setToolTip("Stop Sounding");
     for (QPushButton* b : {bSend, bClearOV, bStopPlay}) {
         b->setFocusPolicy(Qt::NoFocus);
-        b->setFixedSize(56, 24);
+        b->setFixedSize(50, 24);
     }
 
     sbChannel = new QSpinBox(Panel3);

@@ -1,8 +1,8 @@
 #include "station/settings_widgets.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
-#include <QSlider>
 
 namespace cw {
 
@@ -14,9 +14,28 @@ QCheckBox* CheckBox(QWidget* parent, const char* name, const char* caption, cons
     return box;
 }
 
-QSlider* TrackBar(QWidget* parent, const char* name, const char* hint, int min, int max, int position,
-                  int tickEvery) {
-    auto* slider = new QSlider(Qt::Horizontal, parent);
+bool TrackBar::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::Timer: { // the repeat of a click held on the track
+        ++userInputDepth_;
+        const bool handled = QSlider::event(event);
+        --userInputDepth_;
+        return handled;
+    }
+    default:
+        return QSlider::event(event);
+    }
+}
+
+TrackBar* MakeTrackBar(QWidget* parent, const char* name, const char* hint, int min, int max, int position,
+                       int tickEvery) {
+    auto* slider = new TrackBar(parent);
     slider->setObjectName(QString::fromLatin1(name));
     slider->setToolTip(QString::fromLatin1(hint));
     slider->setRange(min, max);

@@ -24,12 +24,12 @@ class TimingControls {
     // slider's change handler runs only when the position really changes.
     virtual void SetPosition(TimingSlider slider, int position) = 0;
     // Runs the change handler of Dit, Dah, Inter or Char with no sender: it shows the value and
-    // applies its slider's rule only when that slider has the keyboard focus.
+    // applies its slider's rule only while the user has that slider in hand.
     virtual void RunChangeHandler(TimingSlider slider) = 0;
 
     virtual bool LockSpeed() const = 0; // cbLockSpeed checked
     virtual bool Iambic() const = 0;    // rbIambic checked
-    // tbSpeed or AdvancedBtn has the keyboard focus (the user is setting the speed).
+    // The user is setting the speed: tbSpeed is in hand or AdvancedBtn has the keyboard focus.
     virtual bool SpeedControlsFocused() const = 0;
 
     // Caption of SpeedPanel: the estimated sending speed.

@@ -276,6 +276,39 @@ TEST_P(LayoutTest, ThePadsMinimumHeightIsAThirdOfTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Heights, LayoutTest, ::testing::Values(LayoutCase{300, 100}, LayoutCase{250, 83}));
 
+// Shrunk from a tall window to its least size in one step (one drag), every control of the two
+// bars shows whole, apart from its neighbours, and wide enough to use, whichever channel field
+// shows.
+TEST_F(PadFilesTest, AtItsLeastSizeEveryBarControlIsWholeAndUsable) {
+    pad().resize(490, 600);
+    QApplication::processEvents();
+    pad().resize(1, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(pad().size(), pad().minimumSize()) << "reached in one step";
+    EXPECT_LE(pad().height(), 150);
+    EXPECT_LE(pad().width(), 490) << "the default width is not below the least";
+
+    for (QWidget* channel : std::initializer_list<QWidget*>{pad().sbChannel, pad().cbOVChannels}) {
+        pad().sbChannel->setVisible(channel == pad().sbChannel);
+        pad().cbOVChannels->setVisible(channel == pad().cbOVChannels);
+        pad().FormResize();
+        QApplication::processEvents();
+        const std::string shown = channel->objectName().toStdString();
+        const QRect bar = pad().Panel3->contentsRect();
+        QWidget* leftToRight[] = {pad().pProgress, channel, pad().bStopPlay, pad().bClearOV,
+                                  pad().bSend, pad().Panel4, pad().Panel5};
+        for (QWidget* w : leftToRight)
+            EXPECT_TRUE(bar.contains(w->geometry())) << w->objectName().toStdString() << " with " << shown;
+        for (std::size_t i = 0; i + 1 < std::size(leftToRight); ++i) {
+            EXPECT_LE(leftToRight[i]->geometry().right() + 3, leftToRight[i + 1]->x())
+                << leftToRight[i]->objectName().toStdString() << " with " << shown;
+        }
+        EXPECT_GE(pad().pProgress->width(), 40) << shown;
+    }
+    EXPECT_GE(pad().eComment->width(), 60);
+    EXPECT_TRUE(pad().Panel1->contentsRect().contains(pad().eComment->geometry()));
+}
+
 TEST_F(PadFilesTest, TheBottomBarIsLaidOutFromRightToLeft) {
     pad().resize(600, 300);
     QApplication::processEvents();
