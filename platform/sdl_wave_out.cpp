@@ -58,8 +58,11 @@ int SdlWaveOutDevice::open(WaveOutNotices notices) {
     // The audio layer brings up SDL's event layer, which would otherwise take over Ctrl+C and
     // SIGTERM and turn them into events nobody reads: the station could not be stopped.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    openFailure_.clear();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        openFailure_ = SDL_GetError();
         return MMSYSERR_NODRIVER;
+    }
 
     SDL_AudioSpec want{};
     want.freq = kWaveSampleRate;
@@ -74,6 +77,7 @@ int SdlWaveOutDevice::open(WaveOutNotices notices) {
     // 16-bit mono at 11025 Hz.
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
+        openFailure_ = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return MMSYSERR_BADDEVICEID;
     }
