@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,19 +38,6 @@ constexpr std::array<TypeButtonSpec, 7> kTypeButtons{{
     {"Script1", "Script"},
     {"Special1", "Special"},
 }};
-
-// The icon theme's help picture, or none: where the theme has no help icon (or one that cannot be
-// drawn), the style's fallback is a broken-image picture, which is worse than no picture.
-QIcon HelpIcon() {
-    for (const char* name : {"help-contents", "help-browser", "help-about"}) {
-        if (!QIcon::hasThemeIcon(name))
-            continue;
-        const QIcon icon = QIcon::fromTheme(name);
-        if (!icon.pixmap(16, 16).isNull())
-            return icon;
-    }
-    return {};
-}
 
 QTableWidgetItem* fixedItem(const QPalette& palette) {
     auto* item = new QTableWidgetItem;
@@ -218,7 +204,8 @@ void TForm1::buildButtons() {
     BitBtn4 = make("BitBtn4", "New", "Select next free Morse Definition to edit");
     BitBtn3 = make("BitBtn3", "Delete", "Delete currently selected Morse Definition");
     BitBtn5 = make("BitBtn5", "&Help", "Display Help File");
-    BitBtn5->setIcon(HelpIcon());
+    // No picture: the icon themes' help picture (a lifebuoy) reads as a broken-image cross at
+    // button size.
     OpenBtn = make("OpenBtn", "Open", "Open a Morse Definition Library ");
     Save1 = make("Save1", "Save", "Save Morse Definition Library ");
     BitBtn2 = make("BitBtn2", "Exit...", "EXIT Kesp...");

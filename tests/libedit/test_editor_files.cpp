@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
-#include <QImage>
 #include <QPushButton>
 #include <QTimer>
 
@@ -390,22 +389,16 @@ TEST_F(FilesTest, HelpOpensTheEditorsHelpPage) {
     EXPECT_TRUE(fake_.messages[0].second.contains("Admin.htm"));
 }
 
-// The style's own help picture comes out as a broken-image icon on some desktops: the button
-// shows the theme's help icon, or none at all.
-TEST_F(FilesTest, TheHelpButtonShowsTheThemesHelpIconOrNone) {
+// The themes' help picture reads as a broken-image cross at button size: the Help button
+// shows its caption alone, whatever the icon theme.
+TEST_F(FilesTest, TheHelpButtonShowsNoPicture) {
     const QString theme = QIcon::themeName();
-    const QImage broken = QIcon::fromTheme("image-missing").pixmap(16, 16).toImage();
-    for (const QString& name : {QString("no-such-theme"), theme}) {
+    for (const QString& name : {theme, QString("Adwaita"), QString("hicolor")}) {
         SCOPED_TRACE(name.toStdString());
         QIcon::setThemeName(name);
         start();
-        const QIcon icon = control<QPushButton>("BitBtn5")->icon();
-        if (name == "no-such-theme")
-            EXPECT_TRUE(icon.isNull());
-        if (!icon.isNull()) {
-            EXPECT_FALSE(icon.pixmap(16, 16).isNull());
-            EXPECT_NE(icon.pixmap(16, 16).toImage(), broken);
-        }
+        EXPECT_TRUE(control<QPushButton>("BitBtn5")->icon().isNull());
+        EXPECT_EQ(control<QPushButton>("BitBtn5")->text(), "&Help");
         form_.reset();
     }
     QIcon::setThemeName(theme);
