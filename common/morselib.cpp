@@ -69,6 +69,33 @@ long readFully(int fd, char* dest, std::size_t size) {
 
 }  // namespace
 
+namespace {
+
+std::string libraryReadFailure(int ioError) {
+    switch (ioError) {
+    case IOERR_FILE_NOT_FOUND:
+        return "there is no such file";
+    case IOERR_PATH_NOT_FOUND:
+        return "its folder does not exist";
+    case IOERR_TOO_MANY_OPEN_FILES:
+        return "too many files are open";
+    case IOERR_ACCESS_DENIED:
+        return "it may not be read, or it is no regular file";
+    case IOERR_NOT_ENOUGH_MEMORY:
+        return "there is not enough memory";
+    case IOERR_DISK_READ:
+        return "it is shorter than a library of " + std::to_string(LIBRARY_FILE_SIZE) + " bytes";
+    default:
+        return "I/O error " + std::to_string(ioError);
+    }
+}
+
+}  // namespace
+
+std::string LibraryReadErrorText(const std::string& path, int ioError) {
+    return "Error Reading Morse Library File \"" + path + "\": " + libraryReadFailure(ioError) + ".";
+}
+
 int ReadMorseLibrary(Morse_Library& lib, const std::string& path) {
     if (path.empty()) return IOERR_FILE_NOT_FOUND;
 

@@ -35,6 +35,10 @@ inline constexpr int IOERR_DISK_READ = 100;
 // Nothing in the contents is examined: a file of the right size is the library.
 int ReadMorseLibrary(Morse_Library& lib, const std::string& path);
 
+// The station's message for a non-zero result of ReadMorseLibrary: which file and why, as in
+// "Error Reading Morse Library File "/x/MORSE.LIB": there is no such file." (path in UTF-8).
+std::string LibraryReadErrorText(const std::string& path, int ioError);
+
 // Writes the six fields of the space record (record 0): Text " ", Symbol "0", Filename "SPACE",
 // Response " ", Alternate " ", Gname "Control". Previous and the bytes after each value keep
 // what they held.

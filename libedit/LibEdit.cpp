@@ -204,7 +204,8 @@ void TForm1::buildButtons() {
     BitBtn4 = make("BitBtn4", "New", "Select next free Morse Definition to edit");
     BitBtn3 = make("BitBtn3", "Delete", "Delete currently selected Morse Definition");
     BitBtn5 = make("BitBtn5", "&Help", "Display Help File");
-    BitBtn5->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    // No picture: the icon themes' help picture (a lifebuoy) reads as a broken-image cross at
+    // button size.
     OpenBtn = make("OpenBtn", "Open", "Open a Morse Definition Library ");
     Save1 = make("Save1", "Save", "Save Morse Definition Library ");
     BitBtn2 = make("BitBtn2", "Exit...", "EXIT Kesp...");

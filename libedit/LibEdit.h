@@ -34,8 +34,8 @@ class TForm1 : public QWidget {
     static constexpr int kLastRow = cw::LIB_SZ; // rows 1 to 250 hold definitions
     static constexpr int kColumns = 7;
 
-    // Builds the window for the editor in programDir; a first argument that names a file in
-    // that folder is loaded.
+    // Builds the window for the editor in programDir; a first argument names a library to load,
+    // a path taken from the working folder (or a bare name of a file in programDir).
     TForm1(const QString& programDir, const QStringList& arguments,
            EditorServices services = DefaultEditorServices(), QWidget* parent = nullptr);
     ~TForm1() override;
@@ -125,6 +125,7 @@ class TForm1 : public QWidget {
     int editColumn_ = ColText;
     FileDialogSetup OpenDialog1;
     FileDialogSetup SaveDialog1;
+    QString libraryFile_; // the file last read or written: Save replaces it without asking
 
     HintTracker* hints_ = nullptr;
     QLabel* Label1 = nullptr;

@@ -27,6 +27,24 @@ std::string toPath(const QString& fileName) {
     return QFile::encodeName(fileName).toStdString();
 }
 
+// The library a command-line argument names: a path as given, taken from the working folder
+// when relative. A bare name that is no file there but one of the editor's folder still names
+// that one, as it always has.
+QString commandLineLibrary(const QString& argument, const QString& programDir) {
+    const QString given = QDir::current().absoluteFilePath(argument);
+    if (QFileInfo::exists(given) || QDir::isAbsolutePath(argument))
+        return given;
+    const QString besideEditor = QDir(programDir).absoluteFilePath(argument);
+    return QFileInfo::exists(besideEditor) ? besideEditor : given;
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+}
+
 } // namespace
 
 void TForm1::FormCreate(const QStringList& arguments) {
@@ -38,12 +56,14 @@ void TForm1::FormCreate(const QStringList& arguments) {
     for (int c = 0; c < kColumns; ++c)
         setCell(c, 0, titles[c]);
 
-    // The argument names a file in the editor's folder, whatever it looks like.
-    if (!arguments.isEmpty()) {
-        const QString candidate = programDir_ + QLatin1Char('/') + arguments.first();
-        const QFileInfo info(candidate);
-        if (info.exists() && !info.isDir())
-            PutLibrary(candidate);
+    // A library named on the command line is the one Open and Save propose from now on; one
+    // that cannot be read is named in a message, and the empty grid is no library of that name.
+    if (!arguments.isEmpty() && !arguments.first().isEmpty()) {
+        const QString file = commandLineLibrary(arguments.first(), programDir_);
+        if (PutLibrary(file)) {
+            OpenDialog1.fileName = file;
+            SaveDialog1.fileName = file;
+        }
     }
 
     selectRow(1);
@@ -58,12 +78,16 @@ void TForm1::FormCreate(const QStringList& arguments) {
 bool TForm1::PutLibrary(const QString& fileName) {
     BusyCursor busy;
     QCoreApplication::processEvents();
-    if (ReadMorseLibraryFile(*LibraryBuffer, toPath(fileName)) == -1) {
+    std::string whyFailed;
+    if (ReadMorseLibraryFile(*LibraryBuffer, toPath(fileName), &whyFailed) == -1) {
         busy.restore();
         services_.showMessage(this, QMessageBox::Information,
-                              QString::fromLatin1(cw::MultimediaErrorText(-1)));
+                              QString("%1\nCannot read \"%2\": %3.")
+                                  .arg(QString::fromLatin1(cw::MultimediaErrorText(-1)), fileName,
+                                       QString::fromStdString(whyFailed)));
         return false;
     }
+    libraryFile_ = fileName;
     QCoreApplication::processEvents();
     int row = 1;
     for (const DefinitionRow& d : ListLibraryDefinitions(*LibraryBuffer)) {
@@ -110,11 +134,17 @@ StoreReport TForm1::saveGrid(const QString& fileName, int& result) {
                         cw::QStringToLatin1(cell(ColType, r)), cw::QStringToLatin1(cell(ColAlternate, r))});
     }
     StoreReport report = StoreDefinitions(*LibraryBuffer, rows);
-    result = WriteMorseLibraryFile(*LibraryBuffer, toPath(fileName));
+    std::string whyFailed;
+    result = WriteMorseLibraryFile(*LibraryBuffer, toPath(fileName), &whyFailed);
     busy.restore();
     if (result == -1) {
-        services_.showMessage(this, QMessageBox::Critical, "Can't Write Morse Definition Library!");
-    } else if (!report.dropped.empty()) {
+        services_.showMessage(this, QMessageBox::Critical,
+                              QString("Can't Write Morse Definition Library!\nCannot write \"%1\": %2.")
+                                  .arg(fileName, QString::fromStdString(whyFailed)));
+        return report;
+    }
+    libraryFile_ = fileName;
+    if (!report.dropped.empty()) {
         QStringList lines{QString("The library was saved without %1 of its definitions:").arg(report.dropped.size())};
         for (const DroppedRow& d : report.dropped) {
             lines << QString("Row %1 \"%2\": %3")
@@ -158,6 +188,11 @@ void TForm1::Save1Click() {
     prepareDialog(SaveDialog1, FileDialogSetup::Mode::Save, "SAVE");
     const std::optional<QString> chosen = services_.runFileDialog(this, SaveDialog1);
     if (!chosen)
+        return;
+    // Replacing the library that is being edited is what Save is for; any other file that is
+    // there already is replaced only when the user says so.
+    if (QFileInfo::exists(*chosen) && !sameFile(*chosen, libraryFile_) &&
+        !services_.confirm(this, QString("\"%1\" already exists. Replace it with this library?").arg(*chosen)))
         return;
     SaveDialog1.fileName = *chosen;
     int result = 0;

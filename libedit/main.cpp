@@ -1,5 +1,6 @@
 // kesp: the editor of the Morse definition library. An optional first argument names a library
-// file in the editor's folder, loaded at start.
+// file to load at start: a path, absolute or from the working folder, or the bare name of a file
+// in the editor's folder.
 #include "About.h"
 #include "LibEdit.h"
 #include "ProgramIcon.h"

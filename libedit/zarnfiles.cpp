@@ -4,12 +4,14 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <system_error>
 
 namespace kesp {
 
@@ -29,54 +31,76 @@ void copyOldField(cw::ShortString<Capacity>& to, const unsigned char* oldImage, 
     to.len = static_cast<std::uint8_t>(len);
 }
 
+const char* const kShortRead = "it could not be read to its end";
+
+// The result of every failure: -1, with the reason handed to the caller when it asked for one.
+int failure(std::string* whyFailed, const std::string& reason) {
+    if (whyFailed)
+        *whyFailed = reason;
+    return -1;
+}
+
 template <typename Image> bool readWhole(std::ifstream& in, Image& image) {
     return static_cast<bool>(in.read(reinterpret_cast<char*>(image.data()), sizeof(Image)));
 }
 
 } // namespace
 
-int WriteMorseLibraryFile(const cw::Morse_Library& lib, const std::string& path) {
+int WriteMorseLibraryFile(const cw::Morse_Library& lib, const std::string& path, std::string* whyFailed) {
     QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    const auto fail = [&] { return failure(whyFailed, file.errorString().toStdString()); };
     // A library in a folder that allows no temporary file is written in place, as long as the
     // file itself may be written.
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
-        return -1;
+        return fail();
     const auto size = static_cast<qint64>(cw::LIBRARY_FILE_SIZE);
     // commit() would rename a file whose buffered bytes never reached the disk: flush first.
     if (file.write(reinterpret_cast<const char*>(lib.data()), size) != size || !file.flush()) {
+        const int result = fail();
         file.cancelWriting();
-        return -1;
+        return result;
     }
-    return file.commit() ? 0 : -1;
+    return file.commit() ? 0 : fail();
 }
 
-int ReadMorseLibraryFile(cw::Morse_Library& lib, const std::string& path) {
+int ReadMorseLibraryFile(cw::Morse_Library& lib, const std::string& path, std::string* whyFailed) {
     // Only a regular file can be a library; opening a named pipe would wait for a writer.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return -1;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return failure(whyFailed, "there is no such file");
+    if (error)
+        return failure(whyFailed, error.message());
+    if (status.type() == std::filesystem::file_type::directory)
+        return failure(whyFailed, "it is a folder, not a file");
+    if (status.type() != std::filesystem::file_type::regular)
+        return failure(whyFailed, "it is not a regular file");
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error)
-        return -1;
+        return failure(whyFailed, error.message());
+    if (size != cw::LIBRARY_FILE_SIZE && size != cw::OLD_LIBRARY_FILE_SIZE) {
+        return failure(whyFailed, "it is not a Morse definition library: it holds " + std::to_string(size) +
+                                      " bytes, and a library holds " + std::to_string(cw::LIBRARY_FILE_SIZE) +
+                                      " (" + std::to_string(cw::OLD_LIBRARY_FILE_SIZE) + " in the older form)");
+    }
     std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return failure(whyFailed, std::generic_category().message(errno));
 
     // Read into a buffer of our own first: a failed read must leave the caller's image as it was.
     if (size == cw::LIBRARY_FILE_SIZE) {
         auto image = std::make_unique<cw::Morse_Library>();
         if (!readWhole(in, *image))
-            return -1;
+            return failure(whyFailed, kShortRead);
         lib = *image;
         return 0;
     }
-    if (size == cw::OLD_LIBRARY_FILE_SIZE) {
-        auto old = std::make_unique<cw::Old_Morse_Library>();
-        if (!readWhole(in, *old))
-            return -1;
-        ConvertOldMorseLibrary(lib, *old);
-        return 0;
-    }
-    return -1;
+    auto old = std::make_unique<cw::Old_Morse_Library>();
+    if (!readWhole(in, *old))
+        return failure(whyFailed, kShortRead);
+    ConvertOldMorseLibrary(lib, *old);
+    return 0;
 }
 
 void ConvertOldMorseLibrary(cw::Morse_Library& lib, const cw::Old_Morse_Library& old) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace cw {
@@ -33,6 +34,7 @@ class FakeWaveOutDevice final : public WaveOutDevice {
     int reset() override;     // counts; finishes every queued buffer
     int close() override;     // returns closeResult; when 0 resets, closes, queues closed notice
     bool isOpen() const override { return open_; }
+    std::string openFailure() const override { return openFailureText; }
 
     // Finishes the oldest queued buffer (WHDR_DONE, WHDR_INQUEUE cleared, done notice queued).
     // Returns false when none is queued.
@@ -43,6 +45,7 @@ class FakeWaveOutDevice final : public WaveOutDevice {
     int deliverNotices();
 
     int openResult = 0;
+    std::string openFailureText; // what openFailure() tells
     int writeResult = 0;
     int closeResult = 0;
     bool finishOnBreakLoop = false;

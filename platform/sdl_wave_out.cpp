@@ -80,8 +80,11 @@ int SdlWaveOutDevice::open(WaveOutNotices notices) {
     // The server-side buffer a PulseAudio server keeps for the station, unless the user chose one:
     // the PulseAudio client library reads it when the stream connects.
     setenv("PULSE_LATENCY_MSEC", std::to_string(kSoundServerLatencyMs).c_str(), 0);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    openFailure_.clear();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        openFailure_ = SDL_GetError();
         return MMSYSERR_NODRIVER;
+    }
 
     SDL_AudioSpec want{};
     want.freq = kWaveSampleRate;
@@ -100,6 +103,7 @@ int SdlWaveOutDevice::open(WaveOutNotices notices) {
     // 16-bit mono at 11025 Hz.
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
+        openFailure_ = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return MMSYSERR_BADDEVICEID;
     }

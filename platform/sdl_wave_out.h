@@ -33,6 +33,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QObject;
@@ -70,6 +71,7 @@ class SdlWaveOutDevice final : public WaveOutDevice {
     int reset() override;
     int close() override;
     bool isOpen() const override { return device_ != 0; }
+    std::string openFailure() const override { return openFailure_; }
 
     // Most buffers queued at one time.
     static constexpr std::size_t kQueueSlots = 64;
@@ -105,6 +107,7 @@ class SdlWaveOutDevice final : public WaveOutDevice {
     Clock& clock_;
     SDL_AudioDeviceID device_ = 0;
     bool sdlAudioStarted_ = false;
+    std::string openFailure_; // SDL's error of the last failed open()
     WaveOutNotices notices_;
     std::unique_ptr<QObject> noticeTarget_; // queued calls land here, on the window thread
     QTimer* deliveryTimer_ = nullptr;       // child of noticeTarget_

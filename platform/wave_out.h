@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace cw {
 
@@ -93,6 +94,9 @@ class WaveOutDevice {
     virtual int close() = 0;
 
     virtual bool isOpen() const = 0;
+
+    // Why the last open() failed, in the audio system's own words; empty when it said nothing.
+    virtual std::string openFailure() const { return {}; }
 };
 
 } // namespace cw

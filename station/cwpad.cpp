@@ -36,6 +36,9 @@ namespace cw {
 namespace {
 // The users' web page; SpeedButton1 opens "http://" followed by this host.
 constexpr const char* USERS_WEB_PAGE_HOST = "localhost";
+// Why a page did not open when the desktop has nothing to open it with.
+const QString NO_BROWSER = "This desktop has no program set up to show web pages (xdg-open and a web browser); "
+                           "open the page in a web browser yourself.";
 } // namespace
 
 Tcwpad::Tcwpad(const StationDevices& devices, TCallList* callList, QWidget* parent)
@@ -223,13 +226,19 @@ void Tcwpad::sbCallsignClick() {
 }
 
 void Tcwpad::SpeedButton1Click() {
-    devices_.shell->shellOpenFile(QString("http://") + USERS_WEB_PAGE_HOST, {}, {}, 1);
+    const QString page = QString("http://") + USERS_WEB_PAGE_HOST;
+    if (!devices_.shell->shellOpenFile(page, {}, {}, 1))
+        ShowMessage(MessageKind::Information, "Dalvo", "Cannot open the web page " + page + "\n" + NO_BROWSER);
 }
 
 void Tcwpad::AboutPanelClick() {
     const QString help = QDir(ProgramFolder()).filePath("Help.htm");
-    if (QFileInfo::exists(help))
-        devices_.shell->shellOpenFile(help, {}, ProgramFolder(), 1);
+    if (!QFileInfo::exists(help)) {
+        ShowMessage(MessageKind::Information, "Dalvo", "Cannot open the help page " + help + "\nThere is no such file.");
+        return;
+    }
+    if (!devices_.shell->shellOpenFile(help, {}, ProgramFolder(), 1))
+        ShowMessage(MessageKind::Information, "Dalvo", "Cannot open the help page " + help + "\n" + NO_BROWSER);
 }
 
 void Tcwpad::sbLibraryClick() {

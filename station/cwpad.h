@@ -160,6 +160,9 @@ class Tcwpad : public QMainWindow, public SettingsHost {
     QString GetCallsign() const { return LastCallsign; }
     // Reads the library file named by lMorselib into MorseLib: 0 or an I/O error number.
     int ReadMorseLibrary();
+    // The start-up's read: the library lMorselib names, else MORSE.LIB of the program folder
+    // (put into lMorselib then); says which path failed and why. False when neither was read.
+    bool ReadStartLibrary();
     // The wave device's notices.
     void WaveOutOpened();
     void WaveOutDone(WaveHeader* header);

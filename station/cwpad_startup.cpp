@@ -30,6 +30,7 @@
 
 #include <exception>
 #include <functional>
+#include <string>
 
 namespace cw {
 
@@ -49,6 +50,14 @@ bool TryRestore(const std::function<void()>& step, QStringList& failures) {
         failures << QString::fromLocal8Bit(e.what());
         return false;
     }
+}
+
+// The multimedia error, then what failed and what to do about it.
+QString WaveOpenErrorText(int error, const std::string& why) {
+    return QString("%1\n\nThe sound output could not be opened%2.\nOn a computer without sound, start the "
+                   "station with SDL_AUDIODRIVER=dummy in its environment, for example: SDL_AUDIODRIVER=dummy ./dalvo")
+        .arg(QString::fromLatin1(MultimediaErrorText(error)),
+             why.empty() ? QString() : ": " + QString::fromStdString(why));
 }
 
 } // namespace
@@ -74,12 +83,9 @@ void Tcwpad::FormShow() {
         ApplyDefaultSettings();
     }
 
-    if (lMorselib->text().isEmpty())
-        lMorselib->setText(QDir(ProgramFolder()).filePath(CW_MORSE_LIBRARY));
-    if (ReadMorseLibrary() != 0) {
+    if (!ReadStartLibrary()) {
         RestorePadSettings(failures);
         ReportConfigFailures(failures);
-        ShowMessage(MessageKind::Information, STATION_CAPTION, "Error Reading Morse Library File\"");
         return;
     }
 
@@ -93,7 +99,7 @@ void Tcwpad::FormShow() {
     if (opened != 0) {
         RestorePadSettings(failures);
         ReportConfigFailures(failures);
-        ShowMessage(MessageKind::Error, "Error", MultimediaErrorText(opened));
+        ShowMessage(MessageKind::Error, "Error", WaveOpenErrorText(opened, devices_.wave->openFailure()));
         // The device never opened, so this close passes at once (after the show has finished).
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
@@ -175,6 +181,32 @@ void Tcwpad::StoreLibraryPath() {
 
 int Tcwpad::ReadMorseLibrary() {
     return cw::ReadMorseLibrary(MorseLib, QFile::encodeName(lMorselib->text()).toStdString());
+}
+
+bool Tcwpad::ReadStartLibrary() {
+    const QString beside = QDir(ProgramFolder()).filePath(CW_MORSE_LIBRARY);
+    if (lMorselib->text().isEmpty())
+        lMorselib->setText(beside);
+    const QString stored = lMorselib->text();
+    const int result = ReadMorseLibrary();
+    if (result == 0)
+        return true;
+    QString report = QString::fromStdString(LibraryReadErrorText(stored.toStdString(), result));
+    // A stored library that has gone (a copied program folder, a moved build) leaves the
+    // station the one beside it, which the next start then keeps.
+    if (QFileInfo(stored).absoluteFilePath() != QFileInfo(beside).absoluteFilePath()) {
+        lMorselib->setText(beside);
+        const int fallback = ReadMorseLibrary();
+        if (fallback == 0) {
+            ShowMessage(MessageKind::Information, STATION_CAPTION,
+                        report + QString("\nThe library beside the program, \"%1\", is used instead.").arg(beside));
+            return true;
+        }
+        report += "\n" + QString::fromStdString(LibraryReadErrorText(beside.toStdString(), fallback));
+        lMorselib->setText(stored); // nothing was loaded in its place
+    }
+    ShowMessage(MessageKind::Information, STATION_CAPTION, report);
+    return false;
 }
 
 void Tcwpad::OpenStoredSerialKey() {

@@ -88,7 +88,11 @@ void Tcwpad::OpenLibraryFile(const QString& path) {
     auto image = std::make_unique<Morse_Library>();
     const int result = cw::ReadMorseLibrary(*image, QFile::encodeName(path).toStdString());
     if (result != 0 || !HoldsSpaceRecord(*image)) {
-        ShowMessage(MessageKind::Information, STATION_CAPTION, "Error Reading Morse Library File\"");
+        ShowMessage(MessageKind::Information, STATION_CAPTION,
+                    result != 0 ? QString::fromStdString(LibraryReadErrorText(path.toStdString(), result))
+                                : QString("Error Reading Morse Library File \"%1\": it is no Morse definition "
+                                          "library (its first record is not the space record).")
+                                      .arg(path));
         return;
     }
     MorseLib = *image;

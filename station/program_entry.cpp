@@ -13,9 +13,10 @@
 namespace cw {
 
 int RunStation(const StationDevices& devices) {
-    if (!QFileInfo::exists(QDir(devices.programFolder).filePath(CW_MORSE_LIBRARY))) {
+    const QString library = QDir(devices.programFolder).filePath(CW_MORSE_LIBRARY);
+    if (!QFileInfo::exists(library)) {
         const MessageBoxFn box = devices.messageBox ? devices.messageBox : QtMessageBox();
-        box(nullptr, MessageKind::Information, "DALVO", "Error \"Morse.lib\" not found!");
+        box(nullptr, MessageKind::Information, "DALVO", QString("Error \"%1\" not found!").arg(library));
         return 0;
     }
     // The pad window's close ends the program, also while the about box or another window shows.

@@ -346,8 +346,8 @@ void TUDPConn::ConnectButtonClick() {
         pad_.sbCallsign->setEnabled(true);
         if (pad_.CallList)
             pad_.CallList->setWindowTitle("Channel : " + QString::number(pad_.sbChannel->value()));
-    } catch (const std::exception&) {
-        ConnectFailed();
+    } catch (const std::exception& e) {
+        ConnectFailed(QString::fromLocal8Bit(e.what()));
         return;
     }
     if (link_->IsOpen()) {
@@ -376,18 +376,20 @@ void TUDPConn::ReflectorLinkUp() {
         pad_.Timer2Timer();
         if (pad_.CallList)
             pad_.CallList->show();
-    } catch (const std::exception&) {
-        ConnectFailed();
+    } catch (const std::exception& e) {
+        ConnectFailed(QString::fromLocal8Bit(e.what()));
     }
 }
 
-void TUDPConn::ConnectFailed() {
+void TUDPConn::ConnectFailed(const QString& reason) {
     // Nothing stays open behind a link the window shows as down.
     link_->Close();
     ResetToDisconnected();
     link_->ForgetPacketRxTime();
     show();
-    pad_.ShowMessage(MessageKind::Information, "Dalvo", "Error Creating Connection...");
+    pad_.ShowMessage(MessageKind::Information, "Dalvo",
+                     reason.isEmpty() ? QString("Error Creating Connection...")
+                                      : "Error Creating Connection...\n" + reason);
 }
 
 void TUDPConn::bDisconnectClick() {
@@ -423,12 +425,16 @@ void TUDPConn::LinkOpened() {
         MailLinkUp();
 }
 
-void TUDPConn::LinkOpenFailed(const QString& /*reason*/) {
+void TUDPConn::LinkOpenFailed(const QString& reason) {
     // The mail link's port is taken (another station on this computer, most likely).
-    if (openingMail_)
+    if (openingMail_) {
         MailLinkRefused("Failed!");
-    else
-        ConnectFailed();
+        return;
+    }
+    // A wrong host and a local port in use fail alike: the message tells them apart.
+    const QString localPort = seHostPort->value() == 0 ? QString("automatic") : QString::number(seHostPort->value());
+    ConnectFailed(QString("Reflector \"%1\" port %2, local port %3: %4")
+                      .arg(cbRemote->currentText(), QString::number(sePort->value()), localPort, reason));
 }
 
 void TUDPConn::LinkClosed() {

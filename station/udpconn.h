@@ -122,7 +122,8 @@ class TUDPConn : public QWidget, private LinkListener {
     // Steps of an open that run once the socket is open; a failure there takes the failure
     // path.
     void ReflectorLinkUp();
-    void ConnectFailed();
+    // The failure path; reason, when given, follows the message's first line.
+    void ConnectFailed(const QString& reason);
     // The window and the main window as they are with no reflector link.
     void ResetToDisconnected();
     // Steps of a mail-link open that run once the socket is open: the client starts.

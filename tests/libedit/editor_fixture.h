@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -35,10 +36,20 @@ class QtApp : public ::testing::Environment {
 };
 [[maybe_unused]] inline const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
 
+// The editor runs from a working folder of its own, apart from its program folder, as when a
+// user starts it from a terminal.
 class EditorTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    void TearDown() override { form_.reset(); }
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(workDir_.isValid());
+        previousDir_ = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(workDir_.path()));
+    }
+    void TearDown() override {
+        form_.reset();
+        QDir::setCurrent(previousDir_);
+    }
 
     TForm1& start(const QStringList& arguments = {}) {
         form_ = std::make_unique<TForm1>(dir_.path(), arguments, fake_.services());
@@ -92,7 +103,9 @@ class EditorTest : public ::testing::Test {
     }
 
     FakeServices fake_;
-    QTemporaryDir dir_;
+    QTemporaryDir dir_;     // the editor's program folder
+    QTemporaryDir workDir_; // the working folder
+    QString previousDir_;
     std::unique_ptr<TForm1> form_;
 };
 

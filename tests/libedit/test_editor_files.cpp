@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstring>
@@ -40,13 +42,112 @@ TEST_F(FilesTest, ABareNameOnTheCommandLineLoadsThatFileOfTheEditorsFolder) {
     EXPECT_FALSE(form().editLinePending());
 }
 
-TEST_F(FilesTest, AnAbsolutePathOrAMissingNameOnTheCommandLineLoadsNothing) {
-    writeLibrary("MY.LIB", kThree);
-    for (const QString& argument : {path("MY.LIB"), QString("NONE.LIB")}) {
-        start({argument});
-        EXPECT_TRUE(texts().isEmpty());
+// A library kept apart from the editor, in stationA/ of another folder, named on the command
+// line as a user would from the working folder: loaded, proposed by Save, and saved in place.
+TEST_F(FilesTest, APathOnTheCommandLineOpensThatLibraryAndSaveWritesItBack) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir(elsewhere.path()).mkdir("stationA"));
+    const QString library = elsewhere.filePath("stationA/MORSE.LIB");
+    const struct {
+        const char* what;
+        QString argument;
+        QString workingDir;
+    } cases[] = {
+        {"absolute, from the working folder", library, workDir_.path()},
+        {"relative to the working folder", "stationA/MORSE.LIB", elsewhere.path()},
+        {"relative with ..", "../stationA/MORSE.LIB", elsewhere.filePath("stationA")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_ = FakeServices{};
+        auto lib = std::make_unique<cw::Morse_Library>();
+        StoreDefinitions(*lib, kThree);
+        ASSERT_EQ(WriteMorseLibraryFile(*lib, library.toStdString()), 0);
+        ASSERT_TRUE(QDir::setCurrent(c.workingDir));
+
+        start({c.argument});
+        EXPECT_EQ(texts(), (QStringList{"A", "B", "1"}));
         EXPECT_TRUE(fake_.messages.empty());
+        click("BitBtn4");
+        add("E", "1", "Letter");
+        fake_.dialogReplies.push_back(std::nullopt);
+        click("Save1");
+        ASSERT_EQ(fake_.dialogs.size(), 1u);
+        EXPECT_EQ(QFileInfo(fake_.dialogs[0].fileName).canonicalFilePath(), QFileInfo(library).canonicalFilePath());
+
+        fake_.dialogReplies.push_back(fake_.dialogs[0].fileName); // the user takes the name proposed
+        click("Save1");
+        EXPECT_TRUE(fake_.questions.empty()) << "the library that was opened is replaced without a question";
+        EXPECT_EQ(ListLibraryDefinitions(*readBack(library)).size(), 4u);
+        EXPECT_FALSE(QFileInfo::exists(path("MORSE.LIB")));
+        form_.reset();
     }
+}
+
+TEST_F(FilesTest, ABareNameThatIsNoFileOfTheWorkingFolderIsTheEditorsOwn) {
+    writeLibrary("MY.LIB", kThree);
+    writeLibrary("ONLY.LIB", {definition("E", "1", "Letter")});
+    const QString mineHere = QDir(workDir_.path()).filePath("MY.LIB");
+    auto lib = std::make_unique<cw::Morse_Library>();
+    StoreDefinitions(*lib, {definition("T", "3", "Letter")});
+    ASSERT_EQ(WriteMorseLibraryFile(*lib, mineHere.toStdString()), 0);
+
+    start({"MY.LIB"});
+    EXPECT_EQ(texts(), QStringList{"T"}) << "the working folder's file comes first";
+    form_.reset();
+    start({"ONLY.LIB"});
+    EXPECT_EQ(texts(), QStringList{"E"});
+}
+
+// A file that is no library, and one that is not there: each is named with the reason, the
+// grid stays empty, and Save neither proposes that name nor replaces the file unasked.
+TEST_F(FilesTest, ALibraryOnTheCommandLineThatCannotBeReadIsNamedAndNotReplacedUnasked) {
+    QFile odd(path("NOTES.TXT"));
+    ASSERT_TRUE(odd.open(QIODevice::WriteOnly));
+    odd.write("not a library");
+    odd.close();
+    const struct {
+        QString argument;
+        QString reason;
+        bool asked; // before the save replaces it
+    } cases[] = {
+        {path("NOTES.TXT"), "it holds 13 bytes, and a library holds 214354", true},
+        {path("GONE.LIB"), "there is no such file", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument.toStdString());
+        fake_ = FakeServices{};
+        start({c.argument});
+        ASSERT_EQ(fake_.messages.size(), 1u);
+        EXPECT_TRUE(fake_.messages[0].second.contains("\"" + c.argument + "\""));
+        EXPECT_TRUE(fake_.messages[0].second.contains(c.reason)) << fake_.messages[0].second.toStdString();
+        EXPECT_TRUE(texts().isEmpty());
+
+        add("A", "13", "Letter");
+        fake_.dialogReplies = {std::nullopt, c.argument};
+        click("Save1");
+        EXPECT_TRUE(fake_.dialogs[0].fileName.isEmpty()) << "no name is proposed";
+        click("Save1"); // the user picks that file all the same, and answers No if asked
+        EXPECT_EQ(fake_.questions.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(QFileInfo(c.argument).size(), c.asked ? 13 : static_cast<qint64>(cw::LIBRARY_FILE_SIZE));
+        form_.reset();
+    }
+}
+
+TEST_F(FilesTest, SaveAsksBeforeItReplacesAFileOtherThanTheOneOpened) {
+    writeLibrary("MINE.LIB", kThree);
+    writeLibrary("OTHER.LIB", {definition("E", "1", "Letter")});
+    start({"MINE.LIB"});
+    fake_.answers = {false, true};
+    fake_.dialogReplies = {path("OTHER.LIB"), path("OTHER.LIB")};
+    click("Save1");
+    ASSERT_EQ(fake_.questions.size(), 1u);
+    EXPECT_TRUE(fake_.questions[0].contains(path("OTHER.LIB")));
+    EXPECT_EQ(ListLibraryDefinitions(*readBack(path("OTHER.LIB"))).size(), 1u) << "No keeps the file";
+    click("Save1");
+    EXPECT_EQ(fake_.questions.size(), 2u);
+    EXPECT_EQ(ListLibraryDefinitions(*readBack(path("OTHER.LIB"))), kThree) << "Yes replaces it";
+    EXPECT_FALSE(form().libraryChanged());
 }
 
 TEST_F(FilesTest, SaveGroupsTheRowsWritesTheSpaceRecordAndShowsTheSavedOrder) {
@@ -95,7 +196,9 @@ TEST_F(FilesTest, AFailedSaveReportsAndKeepsTheGridAndTheFlag) {
     click("Save1");
     ASSERT_EQ(fake_.messages.size(), 1u);
     EXPECT_EQ(fake_.messages[0].first, QMessageBox::Critical);
-    EXPECT_EQ(fake_.messages[0].second, "Can't Write Morse Definition Library!");
+    EXPECT_TRUE(fake_.messages[0].second.startsWith("Can't Write Morse Definition Library!\n"));
+    EXPECT_TRUE(fake_.messages[0].second.contains("\"" + path("nofolder/OUT.LIB") + "\": No such file"))
+        << fake_.messages[0].second.toStdString();
     EXPECT_TRUE(form().libraryChanged());
     EXPECT_EQ(texts(), (QStringList{"A", "1"}));
 }
@@ -129,7 +232,7 @@ TEST_F(FilesTest, OpenLoadsTheChosenFileAndEmptiesTheRowsBelow) {
     EXPECT_EQ(fake_.dialogs[0].mode, FileDialogSetup::Mode::Open);
 }
 
-TEST_F(FilesTest, AnUnreadableFileShowsTheUnknownErrorAndChangesNothing) {
+TEST_F(FilesTest, AFileThatIsNoLibraryIsNamedWithTheReasonAndChangesNothing) {
     QFile odd(path("ODD.LIB"));
     ASSERT_TRUE(odd.open(QIODevice::WriteOnly));
     odd.write(QByteArray(1000, 'x'));
@@ -140,7 +243,10 @@ TEST_F(FilesTest, AnUnreadableFileShowsTheUnknownErrorAndChangesNothing) {
     click("OpenBtn");
     ASSERT_EQ(fake_.messages.size(), 1u);
     EXPECT_EQ(fake_.messages[0].first, QMessageBox::Information);
-    EXPECT_EQ(fake_.messages[0].second, "An unknown error has occured!");
+    EXPECT_EQ(fake_.messages[0].second,
+              "An unknown error has occured!\nCannot read \"" + path("ODD.LIB") +
+                  "\": it is not a Morse definition library: it holds 1000 bytes, and a library holds 214354 "
+                  "(36646 in the older form).");
     EXPECT_EQ(texts(), QStringList{"A"});
     EXPECT_TRUE(form().libraryChanged()); // the unsaved row is still protected at close
 }
@@ -281,6 +387,21 @@ TEST_F(FilesTest, HelpOpensTheEditorsHelpPage) {
     click("BitBtn5");
     ASSERT_EQ(fake_.messages.size(), 1u);
     EXPECT_TRUE(fake_.messages[0].second.contains("Admin.htm"));
+}
+
+// The themes' help picture reads as a broken-image cross at button size: the Help button
+// shows its caption alone, whatever the icon theme.
+TEST_F(FilesTest, TheHelpButtonShowsNoPicture) {
+    const QString theme = QIcon::themeName();
+    for (const QString& name : {theme, QString("Adwaita"), QString("hicolor")}) {
+        SCOPED_TRACE(name.toStdString());
+        QIcon::setThemeName(name);
+        start();
+        EXPECT_TRUE(control<QPushButton>("BitBtn5")->icon().isNull());
+        EXPECT_EQ(control<QPushButton>("BitBtn5")->text(), "&Help");
+        form_.reset();
+    }
+    QIcon::setThemeName(theme);
 }
 
 TEST(AboutBox, ClosesItselfWhenItsTimerFires) {

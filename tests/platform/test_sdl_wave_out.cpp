@@ -495,6 +495,7 @@ TEST(SdlWaveOutOpen, AnAudioSystemThatCannotStartGivesNoDriver) {
     SdlWaveOutDevice device(clock);
     EXPECT_EQ(device.open({}), MMSYSERR_NODRIVER);
     EXPECT_FALSE(device.isOpen());
+    EXPECT_NE(device.openFailure().find("no-such-driver"), std::string::npos) << device.openFailure();
 }
 
 TEST(AudioDeviceFrames, TakesAPlausibleOverrideFromTheEnvironment) {

@@ -3,7 +3,6 @@
 #include "config_file.h"
 #include "pad_fixture.h"
 
-#include "common/mmerrmsg.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -172,14 +171,70 @@ TEST(CwpadStartup, AStartUpWarningLeavesTheKeyingLoopToTheMainEventLoop) {
     EXPECT_TRUE(cfg.contains("eComment=Keep this\r\n"));
 }
 
-TEST(CwpadStartup, AnUnreadableLibraryStopsTheStartUpButTheWindowStillCloses) {
+// A copied program folder: its DALVO.CFG names the library of a folder that is gone. The
+// station says which path failed, takes the MORSE.LIB beside it, and keys with it.
+TEST(CwpadStartup, AStoredLibraryThatIsGoneFallsBackToTheOneBesideTheProgram) {
     PadStation s;
+    cw::Morse_Library lib = TestLibrary();
+    cw::setShort(lib[13].Text, "S");
+    cw::setShort(lib[13].Symbol, "111");
+    cw::setShort(lib[13].Response, "S");
+    {
+        QFile beside(s.Path("MORSE.LIB"));
+        ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+        beside.write(reinterpret_cast<const char*>(&lib), sizeof(lib));
+    }
+    const QString gone = "/no/such/folder/stationA/MORSE.LIB";
+    WriteConfig(s.Path("DALVO.CFG"), {"lMorselib=" + gone});
+    cw::Tcwpad& pad = s.Start();
+
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].caption, "DALVO");
+    EXPECT_EQ(s.messages[0].text, "Error Reading Morse Library File \"" + gone +
+                                      "\": its folder does not exist.\nThe library beside the program, \"" +
+                                      s.Path("MORSE.LIB") + "\", is used instead.");
+    EXPECT_TRUE(pad.Initialised);
+    EXPECT_TRUE(pad.StatData.Waveopen);
+    EXPECT_EQ(pad.lMorselib->text(), s.Path("MORSE.LIB"));
+
+    s.SetOwnCall("AB1CD");
+    s.FocusPad();
+    s.StartLoop();
+    s.Gap(200);
+    const auto dit = [&s] { s.Key(100); s.Gap(100); };
+    s.Key(300); // T
+    s.Gap(300);
+    dit(); // E
+    s.Gap(200);
+    dit(); dit(); dit(); // S
+    s.Gap(200);
+    s.Key(300); // T
+    s.Gap(300);
+    EXPECT_TRUE(s.PadText().endsWith("\tTEST")) << s.PadText().toStdString();
+
+    pad.close(); // refused while the device is open: the loop ends and closes it
+    pad.Loop.Finish();
+    s.wave.deliverNotices();
+    EXPECT_FALSE(pad.isVisible());
+    EXPECT_EQ(config_file::ReadConfig(s.Path("DALVO.CFG")).value("lMorselib"), s.Path("MORSE.LIB"))
+        << "the next start finds the library that was used";
+}
+
+TEST(CwpadStartup, ALibraryThatCannotBeReadAnywhereStopsTheStartUpButTheWindowStillCloses) {
+    PadStation s;
+    {
+        QFile beside(s.Path("MORSE.LIB"));
+        ASSERT_TRUE(beside.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        beside.write("short");
+    }
     WriteConfig(s.Path("DALVO.CFG"),
                 {"lMorselib=" + s.Path("missing/MORSE.LIB"), "eComment=Keep this", "cwpad_POS_WIDTH=640"});
     cw::Tcwpad& pad = s.Start();
 
     ASSERT_EQ(s.messages.size(), 1u);
-    EXPECT_EQ(s.messages[0].text, "Error Reading Morse Library File\"");
+    EXPECT_EQ(s.messages[0].text, "Error Reading Morse Library File \"" + s.Path("missing/MORSE.LIB") +
+                                      "\": its folder does not exist.\nError Reading Morse Library File \"" +
+                                      s.Path("MORSE.LIB") + "\": it is shorter than a library of 214354 bytes.");
     EXPECT_EQ(s.messages[0].caption, "DALVO");
     EXPECT_FALSE(pad.Initialised);
     EXPECT_FALSE(s.wave.isOpen());
@@ -189,7 +244,7 @@ TEST(CwpadStartup, AnUnreadableLibraryStopsTheStartUpButTheWindowStillCloses) {
     EXPECT_FALSE(pad.isVisible()) << "without a wave device the close passes at once";
     EXPECT_TRUE(QFileInfo::exists(s.Path("DALVO.CFG")));
     const QString cfg = ReadFile(s.Path("DALVO.CFG"));
-    EXPECT_TRUE(cfg.contains("lMorselib=" + s.Path("missing/MORSE.LIB")));
+    EXPECT_TRUE(cfg.contains("lMorselib=" + s.Path("missing/MORSE.LIB"))) << "nothing was loaded instead";
     EXPECT_TRUE(cfg.contains("eComment=Keep this\r\n")) << "the stored comment is not lost";
     EXPECT_TRUE(cfg.contains("cwpad_POS_WIDTH=640\r\n")) << "nor the stored window size";
 }
@@ -197,12 +252,18 @@ TEST(CwpadStartup, AnUnreadableLibraryStopsTheStartUpButTheWindowStillCloses) {
 TEST(CwpadStartup, AFailedWaveOpenShowsTheErrorAndCloses) {
     PadStation s;
     WriteConfig(s.Path("DALVO.CFG"), {"eComment=Keep this", "MorsePad_FONT_SIZE=14"});
-    s.wave.openResult = cw::MMSYSERR_NODRIVER;
+    s.wave.openResult = cw::MMSYSERR_BADDEVICEID;
+    s.wave.openFailureText = "ALSA: Couldn't open audio device: No such file or directory";
     cw::Tcwpad& pad = s.Start();
 
     ASSERT_EQ(s.messages.size(), 1u);
     EXPECT_EQ(s.messages[0].kind, cw::MessageKind::Error);
-    EXPECT_EQ(s.messages[0].text, cw::MultimediaErrorText(cw::MMSYSERR_NODRIVER));
+    const QStringList lines = s.messages[0].text.split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], "Wave Device ID out of range") << "the multimedia error text comes first";
+    EXPECT_EQ(lines[2], "The sound output could not be opened: ALSA: Couldn't open audio device: No such file "
+                        "or directory.");
+    EXPECT_TRUE(lines[3].contains("SDL_AUDIODRIVER=dummy"));
     QApplication::processEvents();
     EXPECT_FALSE(pad.isVisible());
     const QString cfg = ReadFile(s.Path("DALVO.CFG"));
@@ -319,11 +380,13 @@ TEST(CwpadStartup, AFailureInsideAPassIsReportedOnceAndEndsTheLoop) {
     EXPECT_FALSE(pad.isVisible());
 }
 
-TEST(CwpadToolButtons, HelpOpensThePageOnlyWhenItIsThere) {
+TEST(CwpadToolButtons, HelpOpensThePageAndSaysWhyWhenItCannot) {
     PadStation s;
     cw::Tcwpad& pad = s.Start();
     pad.sbHelp->click();
     EXPECT_TRUE(s.shell.calls.empty());
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].text, "Cannot open the help page " + s.Path("Help.htm") + "\nThere is no such file.");
 
     QFile help(s.Path("Help.htm"));
     ASSERT_TRUE(help.open(QIODevice::WriteOnly));
@@ -332,6 +395,16 @@ TEST(CwpadToolButtons, HelpOpensThePageOnlyWhenItIsThere) {
     ASSERT_EQ(s.shell.calls.size(), 1u);
     EXPECT_EQ(s.shell.calls[0].fileName, s.Path("Help.htm"));
     EXPECT_EQ(s.shell.calls[0].defaultDir, s.folder->path());
+    EXPECT_EQ(s.messages.size(), 1u);
+
+    s.shell.result = false; // no desktop handler
+    pad.sbHelp->click();
+    pad.SpeedButton1->click();
+    ASSERT_EQ(s.messages.size(), 3u);
+    EXPECT_TRUE(s.messages[1].text.startsWith("Cannot open the help page " + s.Path("Help.htm") + "\n"));
+    EXPECT_TRUE(s.messages[2].text.startsWith("Cannot open the web page http://"));
+    for (const auto& m : {s.messages[1], s.messages[2]})
+        EXPECT_TRUE(m.text.contains("web browser")) << m.text.toStdString();
 }
 
 TEST(CwpadToolButtons, LibraryButtonStartsTheEditorWithoutLookingForIt) {

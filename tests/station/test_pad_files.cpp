@@ -99,10 +99,19 @@ TEST_F(PadFilesTest, ABadLibraryLeavesTheOneInUse) {
     cw::Morse_Library noSpace = TestLibrary();
     cw::setShort(noSpace[0].Symbol, "1");
     const QByteArray whole(reinterpret_cast<const char*>(&noSpace), sizeof(noSpace));
-    for (const QByteArray& bytes : {whole.left(1000), whole, whole + QByteArray(500, 'z')}) {
+    const struct {
+        QByteArray bytes;
+        QString why;
+    } cases[] = {{whole.left(1000), "it is shorter than a library of 214354 bytes."},
+                 {whole, "it is no Morse definition library (its first record is not the space record)."},
+                 {whole + QByteArray(500, 'z'), "its first record is not the space record"}};
+    for (const auto& [bytes, why] : cases) {
         s.messages.clear();
-        Open(WriteFile("bad.lib", bytes));
-        EXPECT_EQ(LastMessage(), "Error Reading Morse Library File\"");
+        const QString bad = WriteFile("bad.lib", bytes);
+        Open(bad);
+        EXPECT_TRUE(LastMessage().startsWith("Error Reading Morse Library File \"" + bad + "\": "))
+            << LastMessage().toStdString();
+        EXPECT_TRUE(LastMessage().contains(why)) << LastMessage().toStdString();
         EXPECT_EQ(cw::getShort(pad().MorseLib[0].Symbol), "0") << bytes.size();
         EXPECT_EQ(cw::getShort(pad().MorseLib[1].Response), "E");
         EXPECT_EQ(pad().lMorselib->text(), before);

@@ -45,7 +45,7 @@ TEST(ProgramEntry, WithoutTheMorseLibraryOnlyTheMessageShows) {
     EXPECT_EQ(cw::RunStation(e.devices), 0);
 
     ASSERT_EQ(e.messages.size(), 1u);
-    EXPECT_EQ(e.messages[0].text, "Error \"Morse.lib\" not found!");
+    EXPECT_EQ(e.messages[0].text, "Error \"" + e.Path("MORSE.LIB") + "\" not found!");
     EXPECT_EQ(e.messages[0].caption, "DALVO");
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore) << "no window was created";
     EXPECT_FALSE(e.wave.isOpen());

@@ -316,7 +316,14 @@ TEST_F(ReflectorLinkTest, APortInUseIsReportedAndLeavesNothingOpen) {
     EXPECT_FALSE(conn().Link().IsOpen());
     EXPECT_TRUE(conn().bDisconnect->isChecked());
     ASSERT_FALSE(s.messages.empty());
-    EXPECT_EQ(s.messages.back().text, "Error Creating Connection...");
+    const QStringList lines = s.messages.back().text.split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Error Creating Connection...");
+    EXPECT_TRUE(lines[1].startsWith(QString("Reflector \"127.0.0.1\" port %1, local port %2: ")
+                                        .arg(conn().sePort->value())
+                                        .arg(holder.port())))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("in use")) << "the system's reason: " << lines[1].toStdString();
     EXPECT_EQ(s.callList->windowTitle(), "Not Connected");
 }
 
@@ -347,7 +354,9 @@ TEST(ReflectorLinkNameTest, WhileTheNameResolvesTheLinkIsConnectingAndANameThatF
     EXPECT_EQ(endpoint.openedHost, "reflector.invalid");
     EXPECT_FALSE(s.pad->Connected);
     endpoint.failOpen("Host not found");
-    EXPECT_EQ(s.messages.back().text, "Error Creating Connection...");
+    EXPECT_EQ(s.messages.back().text, QString("Error Creating Connection...\nReflector \"reflector.invalid\" port "
+                                              "%1, local port automatic: Host not found")
+                                          .arg(conn.sePort->value()));
     EXPECT_TRUE(conn.bDisconnect->isChecked());
     EXPECT_FALSE(s.pad->Connected);
     EXPECT_TRUE(endpoint.sent.empty());
