@@ -97,12 +97,9 @@ bool StationLink::CommsConnected() const {
 
 SenderCheck StationLink::PeerSenders() const {
     if (kind_ == Kind::MailClient) {
-        // The client sends from the loopback; any other own address is this computer too.
-        std::vector<NetAddress> own{ToNetAddress(QHostAddress(QHostAddress::LocalHost)),
-                                    ToNetAddress(QHostAddress(QHostAddress::LocalHostIPv6))};
-        for (const AttachedNetwork& n : own_.attachedNetworks())
-            own.push_back(ToNetAddress(n.address));
-        return SenderCheck::Addresses(own, mailClientPort_);
+        // The client's socket is bound to 127.0.0.1: another address of this computer with the
+        // client's port is some other program.
+        return SenderCheck::Only({ToNetAddress(QHostAddress(QHostAddress::LocalHost)), mailClientPort_});
     }
     if (broadcast_) {
         std::vector<NetPrefix> networks;

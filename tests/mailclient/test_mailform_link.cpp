@@ -161,6 +161,17 @@ TEST_F(MailClientTest, DatagramsFromOtherPortsOrOfWrongLengthAreIgnored) {
     EXPECT_EQ(form->pAddress->text(), "");
     EXPECT_EQ(form->pPort->text(), "");
     EXPECT_TRUE(form->Timer1->isActive());
+
+    // A stranger's datagram touches no timer: a stopped one stays stopped, a running one runs on.
+    form->Timer1->stop();
+    stranger.writeDatagram(StationPeer::text(MSG_OV_ERROR, "stranger"), QHostAddress::LocalHost, clientPort);
+    send(StationPeer::text(MSG_OV_ERROR, "station"));
+    ASSERT_TRUE(pumpUntil([&] { return form->pSendStatus->text() == "station"; }));
+    EXPECT_TRUE(form->Timer1->isActive());  // the station's datagram starts it
+    form->Timer1->stop();
+    stranger.writeDatagram(StationPeer::text(MSG_OV_ERROR, "stranger"), QHostAddress::LocalHost, clientPort);
+    pumpBriefly();
+    EXPECT_FALSE(form->Timer1->isActive());
 }
 
 TEST_F(MailClientTest, CloseButtonTellsTheStationAndStoresTheSettings) {

@@ -356,3 +356,88 @@ TEST_F(MailMessagesTest, ViewClearEmptiesTheMessageAndTellsTheStation) {
     ASSERT_TRUE(station.waitFor(MSG_OV_CLEAR));
     EXPECT_EQ(station.ofCode(MSG_OV_CLEAR).front().text(), "Clear!");
 }
+
+TEST_F(MailMessagesTest, PostWithoutAnAnswerIsPostedAgainOnlyWhenTheServiceLacksIt) {
+    for (const bool storedAnyway : {true, false}) {
+        SCOPED_TRACE(storedAnyway);
+        service.messages.clear();
+        http.clearRequests();
+        key({60}, "E");
+        bool answer = false;
+        http.handler = [&](const FakeHttpClient::Request& r) {
+            if (r.method == "PUT" && !answer) {
+                answer = true;
+                if (storedAnyway)
+                    service.answer(r);
+                throw HttpError("Operation too slow");
+            }
+            return service.answer(r);
+        };
+        command(MSG_OV_SEND);
+        EXPECT_EQ(form->pStatus->text(), "Error sending Message to Orvanta");
+        EXPECT_EQ(form->Composed.text, "E");
+        key({-420, 180}, "T");
+        command(MSG_OV_SEND);
+        ASSERT_EQ(puts(), 2u);
+        EXPECT_TRUE(form->Composed.empty());
+        const std::string last = putBodies().back();
+        EXPECT_EQ(last.find("<TextMail>ET</TextMail>") != std::string::npos, !storedAnyway);
+        EXPECT_EQ(last.find("<TextMail>T</TextMail>") != std::string::npos, storedAnyway);
+        EXPECT_EQ(service.messages.size(), storedAnyway ? 2u : 1u);
+    }
+}
+
+TEST_F(MailMessagesTest, OverRefusedAsTooLargeIsDroppedAndTheNextGoes) {
+    key({60}, "BIG");
+    http.handler = [this](const FakeHttpClient::Request& r) {
+        return r.method == "PUT" && r.body.find("BIG") != std::string::npos ? HttpReply{413, "too large"}
+                                                                            : service.answer(r);
+    };
+    command(MSG_OV_SEND);
+    EXPECT_EQ(form->pStatus->text(), "Message too large for the Orvanta Server: dropped");
+    EXPECT_TRUE(form->Composed.empty());
+    key({60}, "OK");
+    command(MSG_OV_SEND);
+    ASSERT_EQ(service.messages.size(), 1u);
+    EXPECT_NE(service.messages[0].body.find("<TextMail>OK</TextMail>"), std::string::npos);
+    EXPECT_EQ(form->pStatus->text(), "Sent Message to Orvanta Server");
+}
+
+TEST_F(MailMessagesTest, TimeFarBeyondTheServiceClockIsRefusedAndLaterMessagesStillPlay) {
+    service.add(99999999999999, "CQ", fromB);
+    form->Timer1Timer();
+    EXPECT_EQ(form->MTime, "978307200000");
+    EXPECT_EQ(form->pStatus->text(), "Bad message time from the Orvanta Server");
+    EXPECT_EQ(requestUrls().back(), "GET http://127.0.0.1:8873/CQ/time");  // the service's clock asked
+    service.messages.insert(service.messages.begin(), {978307300000, "CQ", fromB});
+    form->Timer1Timer();
+    EXPECT_EQ(form->MTime, "978307300000");
+    EXPECT_TRUE(station.waitFor(MSG_BROADCAST, 5));
+}
+
+TEST_F(MailMessagesTest, ReplyTooLargeToReadIsPassedOver) {
+    // With ranges, the message's own time from the head of its reply; without, the service's time.
+    for (const bool ranges : {true, false}) {
+        SCOPED_TRACE(ranges);
+        service.messages.clear();
+        service.now = 978307400000;
+        form->MTime = "978307200000";
+        service.add(978307300000, "CQ", "<msg><DE>B2</DE>...");
+        http.handler = [&](const FakeHttpClient::Request& r) {
+            const bool headOnly = std::any_of(r.headers.begin(), r.headers.end(), [](const auto& h) {
+                return h.first == "Range" && h.second == "bytes=0-1023";
+            });
+            if (r.url.find("ms1970=978307200000") != std::string::npos) {
+                if (ranges && headOnly)
+                    return HttpReply{206, "<ms1970>978307300000</ms1970><msg><DE>B2</DE>"};
+                throw HttpError("reply body larger than 1048576 bytes");
+            }
+            return service.answer(r);
+        };
+        form->Timer1Timer();
+        EXPECT_EQ(form->MTime, ranges ? "978307300000" : "978307400000");
+        EXPECT_EQ(form->pStatus->text(), "Message too large to read: passed over");
+        form->Timer1Timer();  // and the poll goes on from there
+        EXPECT_EQ(form->pStatus->text(), "Waiting");
+    }
+}

@@ -58,6 +58,20 @@ TEST_F(MailSearchTest, ListsMatchingMessagesAfterTheStartDay) {
     EXPECT_GE(form->FindForm->cbSearchCallsign->findText("B2"), 0);
 }
 
+TEST_F(MailSearchTest, SearchNeverChangesTheAddressee) {
+    form->eToCall->clear();  // no items yet: the first one added would become the text
+    form->eToCall->setEditText("CQ");
+    service.add(DAY_2001_01_02, "CQ", message("B2", "CQ"));
+    search();
+    ASSERT_EQ(rows(), 1);
+    EXPECT_GE(form->eToCall->findText("B2"), 0);
+    EXPECT_EQ(form->eToCall->currentText(), "CQ");
+    form->FindForm->cbSearchCallsign->setEditText("NOBODY");  // no match, and a reply with no sender
+    search();
+    EXPECT_EQ(form->eToCall->currentText(), "CQ");
+    EXPECT_EQ(form->eToCall->findText(""), -1);
+}
+
 TEST_F(MailSearchTest, CriteriaIgnoreLetterCase) {
     service.add(DAY_2001_01_02, "CQ", message("A1", "CQ"));
     service.add(DAY_2001_01_02 + 100000, "CQ", message("B2", "A1"));

@@ -202,6 +202,7 @@ TEST_F(MailLinkTest, DisconnectLogsOffAndTheSocketCloses) {
 }
 
 TEST_F(MailLinkTest, OnlyWholeTextDatagramsFromTheClientsPortAreTaken) {
+    s.ownAddress.networks.push_back({QHostAddress("127.0.0.2"), 8});  // another address of this computer
     s.Connect();
     QUdpSocket stranger;
     ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
@@ -209,6 +210,12 @@ TEST_F(MailLinkTest, OnlyWholeTextDatagramsFromTheClientsPortAreTaken) {
     stranger.writeDatagram(OVText(EXIT, "EXIT!"), QHostAddress::LocalHost, s.StationPort());
     wire::Peer::Settle();
     EXPECT_TRUE(pad().OVConnected) << "an exit from another port is not the client's";
+    // Another program on another local address, with the client's port: not the client either.
+    QUdpSocket otherAddress;
+    ASSERT_TRUE(otherAddress.bind(QHostAddress("127.0.0.2"), s.peer.port()));
+    otherAddress.writeDatagram(OVText(EXIT, "EXIT!"), QHostAddress::LocalHost, s.StationPort());
+    wire::Peer::Settle();
+    EXPECT_TRUE(pad().OVConnected) << "the client sends from 127.0.0.1 only";
 
     for (const int length : {2, 4, 503, 505, 760}) {
         QByteArray d = OVText(ALIVE, "ALIVE!");
