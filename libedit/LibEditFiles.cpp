@@ -229,8 +229,15 @@ void TForm1::OpenBtnClick() {
 
 void TForm1::BitBtn5Click() {
     const QString page = QDir(programDir_).filePath(kHelpPage);
-    if (!QFileInfo::exists(page) || !services_.openUrl(QUrl::fromLocalFile(page)))
-        services_.showMessage(this, QMessageBox::Information, "Cannot open the help page " + page);
+    if (!QFileInfo::exists(page)) {
+        services_.showMessage(this, QMessageBox::Information,
+                              "Cannot open the help page " + page + "\nThere is no such file.");
+    } else if (!services_.openUrl(QUrl::fromLocalFile(page))) {
+        services_.showMessage(this, QMessageBox::Information,
+                              "Cannot open the help page " + page +
+                                  "\nThis desktop has no program set up to show web pages (xdg-open and a web "
+                                  "browser); open the page in a web browser yourself.");
+    }
 }
 
 void TForm1::BitBtn2Click() {

@@ -9,10 +9,11 @@
 namespace cw {
 
 namespace {
+
 // The standard menu's actions that would change text the other stations already have.
 const char* const REMOVED_ACTIONS[] = {"edit-undo", "edit-redo", "edit-delete"};
-} // namespace
 
+// font with its family replaced by the desktop's fixed-pitch family when the machine lacks it.
 QFont FontTheMachineHas(QFont font) {
     if (!QFontDatabase::hasFamily(font.family())) {
         // The desktop's fixed-pitch font may be named by an alias ("monospace"); the family that
@@ -21,6 +22,8 @@ QFont FontTheMachineHas(QFont font) {
     }
     return font;
 }
+
+} // namespace
 
 PadTextEdit::PadTextEdit(QWidget* parent) : QTextEdit(parent) {
     setUndoRedoEnabled(false);

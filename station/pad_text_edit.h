@@ -29,7 +29,4 @@ class PadTextEdit final : public QTextEdit {
     void changeEvent(QEvent* event) override;
 };
 
-// font with its family replaced by the desktop's fixed-pitch family when the machine lacks it.
-QFont FontTheMachineHas(QFont font);
-
 }  // namespace cw

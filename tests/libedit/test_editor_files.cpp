@@ -386,7 +386,8 @@ TEST_F(FilesTest, HelpOpensTheEditorsHelpPage) {
     fake_.openSucceeds = false;
     click("BitBtn5");
     ASSERT_EQ(fake_.messages.size(), 1u);
-    EXPECT_TRUE(fake_.messages[0].second.contains("Admin.htm"));
+    EXPECT_TRUE(fake_.messages[0].second.startsWith("Cannot open the help page " + path("Admin.htm") + "\n"));
+    EXPECT_TRUE(fake_.messages[0].second.contains("web browser"));
 }
 
 // The themes' help picture reads as a broken-image cross at button size: the Help button

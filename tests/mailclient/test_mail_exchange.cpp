@@ -4,6 +4,7 @@
 #include "mail_fixture.h"
 
 #include "mailclient/FindForm.h"
+#include "mailclient/MessageForm.h"
 #include "mailclient/SearchForm.h"
 #include "platform/curl_http_client.h"
 #include "tools/mailservice/mail_service.h"
@@ -13,9 +14,11 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace mail_testing;
@@ -75,7 +78,12 @@ class MailExchangeTest : public ::testing::Test {
   protected:
     void SetUp() override {
         App();
-        store = std::make_unique<MailStore>(dir.filePath("mail.db").toStdString(), [this] { return wall.load(); });
+        store = std::make_unique<MailStore>(dir.filePath("mail.db").toStdString(), [this] {
+            // The next post is slow: the service takes its time before it stores.
+            if (slowStores.fetch_sub(1) > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            return wall.load();
+        });
         store->addChannel("CQ");
         service = std::make_unique<MailService>(*store, 64 * 1024);
         port = service->bind("127.0.0.1", 0);
@@ -89,6 +97,7 @@ class MailExchangeTest : public ::testing::Test {
 
     QTemporaryDir dir;
     std::atomic<std::int64_t> wall{1797163200000};  // 2026-12-13 12:00 on the service's clock
+    std::atomic<int> slowStores{0};
     std::unique_ptr<MailStore> store;
     std::unique_ptr<MailService> service;
     std::thread server;
@@ -138,4 +147,92 @@ TEST_F(MailExchangeTest, KeyedOverPostedByAIsPlayedAndFoundAtB) {
     QTest::mouseClick(a.form->Button1, Qt::LeftButton);
     ASSERT_TRUE(a.station.waitFor(MSG_OV_EXIT));
     b.form->close();
+}
+
+namespace {
+
+// Lets events run, moving the client's fake clock, until pred holds (or 20 s have passed).
+bool pumpWithClock(FakeClock& clock, const std::function<bool()>& pred) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < 20000) {
+        clock.advance(5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return pred();
+}
+
+std::vector<std::string> wordsPlayed(StationPeer& station) {
+    std::vector<std::string> words;
+    for (const auto& r : station.ofCode(MSG_BROADCAST))
+        if (r.morse().empty())
+            words.push_back(r.morseText());
+    return words;
+}
+
+} // namespace
+
+TEST_F(MailExchangeTest, LongOverReplaysWhileTheWindowStaysResponsive) {
+    Client a(dir.filePath("a"), static_cast<quint16>(port), "A");
+    Client b(dir.filePath("b"), static_cast<quint16>(port), "B");
+    a.connect();
+    b.connect();
+    // About 6 KB of keying: 300 characters of about 20 timing characters each.
+    for (std::size_t batch = 1; batch <= 10; ++batch) {
+        for (int i = 0; i < 30; ++i)
+            a.station.sendTo(a.port, StationPeer::keyed({-180, 180, -60, 60, -60, 180, -60, 60}));
+        ASSERT_TRUE(pumpUntil([&] { return a.form->Composed.morse.size() >= batch * 30 * 29 - 6; }));
+    }
+    ASSERT_GT(a.form->Composed.morse.size(), 6000u);
+    wall += 1000;
+    a.station.sendTo(a.port, StationPeer::text(MSG_OV_SEND, "Send Text!"));
+    ASSERT_TRUE(pumpUntil([&] { return a.form->Composed.empty(); }));
+
+    b.station.whileWaiting = nullptr;
+    b.form->Timer1Timer();  // the poll returns with the over queued for the station
+    EXPECT_LT(b.station.ofCode(MSG_BROADCAST).size(), 300u);
+    // Between records B's window answers the user and its station.
+    QTest::mouseClick(b.form->bShow, Qt::LeftButton);
+    EXPECT_TRUE(b.form->msgpad->isVisible());
+    b.station.sendTo(b.port, StationPeer::text(MSG_OV_ERROR, "still here"));
+    ASSERT_TRUE(pumpUntil([&] { return b.form->pSendStatus->text() == "still here"; }));
+    EXPECT_LT(b.station.ofCode(MSG_BROADCAST).size(), 300u);
+
+    ASSERT_TRUE(pumpWithClock(b.clock, [&] { return b.station.ofCode(MSG_BROADCAST).size() >= 300; }));
+    pumpBriefly();
+    EXPECT_EQ(b.station.ofCode(MSG_BROADCAST).size(), 300u);
+    EXPECT_EQ(b.form->pSendStatus->text(), "Connected to DALVO");
+    b.form->close();
+    a.form->close();
+}
+
+TEST_F(MailExchangeTest, OverSentDuringASlowPostIsPlayedOnceAfterIt) {
+    Client a(dir.filePath("a"), static_cast<quint16>(port), "A");
+    Client b(dir.filePath("b"), static_cast<quint16>(port), "B");
+    a.connect();
+    b.connect();
+    a.station.sendTo(a.port, StationPeer::keyed({-3000, 180}, "ONE"));
+    ASSERT_TRUE(pumpUntil([&] { return a.form->Composed.text == "ONE"; }));
+    wall += 1000;
+    slowStores = 1;
+    bool keyedDuringThePost = false;
+    // While the post waits, the station keys the next over and sends it too.
+    QTimer::singleShot(100, [&] {
+        keyedDuringThePost = a.http.busy();
+        a.station.sendTo(a.port, StationPeer::keyed({-3000, 60}, "TWO"));
+        a.station.sendTo(a.port, StationPeer::text(MSG_OV_SEND, "Send Text!"));
+    });
+    bool gatheredDuringThePost = false;
+    QTimer::singleShot(300, [&] { gatheredDuringThePost = a.http.busy() && a.form->Composed.text == "ONETWO"; });
+    a.station.sendTo(a.port, StationPeer::text(MSG_OV_SEND, "Send Text!"));
+    ASSERT_TRUE(pumpUntil([&] { return keyedDuringThePost && a.form->Composed.empty() && !a.http.busy(); }));
+    EXPECT_TRUE(gatheredDuringThePost) << "the station is heard while the post waits";
+    for (int poll = 0; poll < 3; ++poll) {
+        wall += 1000;
+        b.form->Timer1Timer();
+        ASSERT_TRUE(pumpWithClock(b.clock, [&] { return b.form->pSendStatus->text() == "Connected to DALVO"; }));
+    }
+    EXPECT_EQ(wordsPlayed(b.station), (std::vector<std::string>{"ONE ", "TWO "}));
+    b.form->close();
+    a.form->close();
 }
