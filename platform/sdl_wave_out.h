@@ -49,7 +49,7 @@ inline constexpr int kDefaultAudioFrames = 32;
 // otherwise. SDL's PulseAudio backend would ask for a single device buffer, which a desktop's
 // server does not keep filled: the sound breaks up. Chosen with the device buffer by measurement
 // on a PulseAudio server (README, "Sound").
-inline constexpr int kSoundServerLatencyMs = 25;
+inline constexpr int kSoundServerLatencyMs = 23;
 
 // kDefaultAudioFrames, or DALVO_AUDIO_FRAMES from the environment when that is a number from 16
 // to 8192.

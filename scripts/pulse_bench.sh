@@ -49,11 +49,12 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=
   -F "$runtime/server.pa" --log-level=debug --log-target=file:"$runtime/server.log" </dev/null >/dev/null 2>&1 &
 server_pid=$!
 
+started=no
 for _ in $(seq 50); do
-  timeout 2 pactl info >/dev/null 2>&1 && break
+  if timeout 5 pactl info >/dev/null 2>&1; then started=yes; break; fi
   sleep 0.1
 done
-if ! timeout 2 pactl info >/dev/null 2>&1; then
+if [ "$started" != yes ]; then
   echo "pulse_bench: the private PulseAudio server did not start" >&2
   cat "$runtime/server.log" >&2 2>/dev/null || true
   exit 77

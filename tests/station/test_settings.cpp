@@ -6,6 +6,8 @@
 #include "common/cwconst.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -505,3 +507,58 @@ TEST_F(SettingsTest, ValueThatDoesNotConvertStopsTheLoadThere) {
 }
 
 } // namespace
+
+// --- Across a restart -----------------------------------------------------------------------------
+
+namespace {
+
+// What the keying loop does to the decoder's state when it starts.
+void StartKeyingLoop(cw::Stat_Data& stat) {
+    stat.Inter_idx = stat.Dit_idx = stat.Dah_idx = stat.Char_idx = 1;
+    stat.ditvar = stat.spcvar = 1;
+    stat.Count = 0;
+}
+
+std::map<std::string, int> Timings(cw::TSettingsForm& f) {
+    return {{"speed", f.tbSpeed->value()}, {"dit", f.tbDit->value()},   {"dah", f.tbDah->value()},
+            {"inter", f.tbInter->value()}, {"char", f.tbChar->value()}};
+}
+
+} // namespace
+
+// The settings come back from DALVO.CFG exactly as they were left; what changes them afterwards
+// is the decoder's own rules, each pinned here: Reset keeps the dah of the dahs already keyed,
+// the loop's first averaging sets the gaps from the dit while no gap has been keyed, and the
+// speed follows the timings once a character is decoded.
+TEST(SettingsRestartTest, ComeBackAsLeftThenFollowTheDecodersRules) {
+    QTemporaryDir folder;
+    const QString file = QDir(folder.path()).filePath("DALVO.CFG");
+    std::map<std::string, int> left;
+    {
+        StationWindows w;
+        StartKeyingLoop(w.host.stat);
+        w.host.stat.TX_dah[1] = 299; // dahs keyed at 12 wpm
+        w.settings->tbSpeed->setValue(15);
+        w.settings->AdvancedBtn->click();
+        left = Timings(*w.settings);
+        EXPECT_EQ(left, (std::map<std::string, int>{
+                            {"speed", 15}, {"dit", 80}, {"dah", 299}, {"inter", 80}, {"char", 240}}))
+            << "Reset: the dah follows the dahs keyed";
+        w.settings->show();
+        w.settings->close(); // stores into the configuration
+        w.host.config.SaveConfig(file);
+    }
+    StationWindows w;
+    w.host.config.LoadConfig(file);
+    w.settings->LoadSettings();
+    EXPECT_EQ(Timings(*w.settings), left) << "restored exactly";
+
+    StartKeyingLoop(w.host.stat);
+    w.host.CalculateAVG();
+    EXPECT_EQ(w.settings->tbInter->value(), 120) << "no gap keyed yet: 1.5 dit";
+    EXPECT_EQ(w.settings->tbChar->value(), 360) << "4.5 dit";
+
+    w.host.stat.Count = 1; // a character decoded
+    cw::CalculateWPM(w.host.stat, 1000, 0, *w.settings);
+    EXPECT_EQ(w.settings->tbSpeed->value(), 14) << "60 / (31 x 80 + 4 x 299 + 540) ms";
+}
