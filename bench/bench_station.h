@@ -3,6 +3,7 @@
 // wave device to report open. Window thread only.
 #pragma once
 
+#include "bench/bench_timing.h"
 #include "platform/joystick.h"
 #include "platform/serial_lines.h"
 #include "platform/shell_opener.h"
@@ -62,3 +63,10 @@ struct BenchStation {
         return d;
     }
 };
+
+// Runs keying-loop passes for ms milliseconds of wall time.
+inline void PassesFor(cw::Tcwpad& pad, double ms) {
+    const bench::SteadyNs end = bench::NowNs() + static_cast<bench::SteadyNs>(ms * 1e6);
+    while (bench::NowNs() < end)
+        pad.Loop.Pass();
+}

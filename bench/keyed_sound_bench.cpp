@@ -68,12 +68,6 @@ class PatternKey final : public cw::KeyState {
 constexpr int kMarksMs[] = {60, 180, 300, 90, 120, 60, 300};
 constexpr int kSpacesMs[] = {60, 180, 90, 250, 60, 120};
 
-void PassesFor(cw::Tcwpad& pad, double ms) {
-    const SteadyNs end = NowNs() + static_cast<SteadyNs>(ms * 1e6);
-    while (NowNs() < end)
-        pad.Loop.Pass();
-}
-
 struct Stats {
     std::vector<double> values;
     void add(double v) { values.push_back(v); }

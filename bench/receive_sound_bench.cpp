@@ -182,13 +182,6 @@ QByteArray KeyingRecord(std::uint32_t packet, const std::vector<std::int32_t>& l
     return QByteArray(reinterpret_cast<const char*>(&r), sizeof(r));
 }
 
-// Runs keying-loop passes for ms milliseconds of wall time.
-void PassesFor(cw::Tcwpad& pad, double ms) {
-    const SteadyNs end = NowNs() + static_cast<SteadyNs>(ms * 1e6);
-    while (NowNs() < end)
-        pad.Loop.Pass();
-}
-
 struct Deviations {
     std::vector<double> signedMs;
     double MeanAbs() const {

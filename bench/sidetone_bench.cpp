@@ -113,12 +113,6 @@ double CpuSeconds(int who) {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs keying-loop passes for ms milliseconds of wall time.
-void PassesFor(cw::Tcwpad& pad, double ms) {
-    const SteadyNs end = NowNs() + static_cast<SteadyNs>(ms * 1e6);
-    while (NowNs() < end) pad.Loop.Pass();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
