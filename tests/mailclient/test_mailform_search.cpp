@@ -4,11 +4,14 @@
 #include "mailclient/FindForm.h"
 #include "mailclient/SearchForm.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+
+#include <functional>
 
 using namespace mail_testing;
 using namespace cw;
@@ -191,6 +194,43 @@ TEST_F(MailSearchTest, MonthAndYearMoveTheCalendar) {
     form->FindForm->seYear->setValue(2004);
     EXPECT_EQ(form->FindForm->searchDate(), QDate(2004, 3, 1));
     EXPECT_FALSE(form->FindForm->pSearchDate->text().isEmpty());
+}
+
+// The Month and Year boxes follow every page the calendar turns to: a click on a greyed day of
+// the next month, the calendar's own page keys, and a page set from the program.
+TEST_F(MailSearchTest, MonthAndYearFollowTheCalendarsPage) {
+    TFindForm& find = *form->FindForm;
+    find.show();
+    auto* view = find.cCalendar->findChild<QAbstractItemView*>("qt_calendar_calendarview");
+    ASSERT_NE(view, nullptr);
+    const auto clickLastCell = [&] {
+        const QModelIndex last = view->model()->index(view->model()->rowCount() - 1, view->model()->columnCount() - 1);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(last).center());
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> turn;
+        int month, year;
+    };
+    const Case cases[] = {
+        {"greyed day of the next month", clickLastCell, 1, 2027},
+        {"next page", [&] { find.cCalendar->showNextMonth(); }, 2, 2027},
+        {"previous year", [&] { find.cCalendar->showPreviousYear(); }, 2, 2026},
+        {"page set from the program", [&] { find.cCalendar->setCurrentPage(2030, 7); }, 7, 2030},
+    };
+    find.setSearchDate(QDate(2026, 12, 15));
+    ASSERT_EQ(find.seMonth->value(), 12);
+    ASSERT_EQ(find.seYear->value(), 2026);
+    for (const Case& c : cases) {
+        c.turn();
+        EXPECT_EQ(find.cCalendar->monthShown(), c.month) << c.how;
+        EXPECT_EQ(find.cCalendar->yearShown(), c.year) << c.how;
+        EXPECT_EQ(find.seMonth->value(), c.month) << c.how;
+        EXPECT_EQ(find.seYear->value(), c.year) << c.how;
+    }
+    EXPECT_EQ(find.searchDate().month(), 1) << "the greyed day was picked";
+    // Following the page does not move the picked day.
+    EXPECT_EQ(find.searchDate().year(), 2027);
 }
 
 TEST_F(MailSearchTest, CloseDuringASearchEndsItFirst) {
