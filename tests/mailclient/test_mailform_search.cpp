@@ -52,7 +52,7 @@ TEST_F(MailSearchTest, ListsMatchingMessagesAfterTheStartDay) {
     EXPECT_EQ(form->SearchForm->cell(0, 2), "CQ");
     EXPECT_EQ(form->SearchForm->cell(0, 3), "A1");
     EXPECT_EQ(form->SearchForm->cell(1, 3), "B2");
-    EXPECT_EQ(form->SearchForm->cell(1, 5).toStdString().find("<DE>B2</DE>") != std::string::npos, true);
+    EXPECT_EQ(form->SearchForm->body(1).toStdString().find("<DE>B2</DE>") != std::string::npos, true);
     EXPECT_EQ(form->pStatus->text(), "Search Completed");
     EXPECT_EQ(form->SearchForm->windowTitle(), "CQ Channel");
     EXPECT_FALSE(form->OVSearching);
@@ -170,6 +170,24 @@ TEST_F(MailSearchTest, DoubleClickReplaysARowAndEmptyRowsDoNothing) {
     ASSERT_TRUE(station.waitFor(MSG_BROADCAST));
     EXPECT_EQ(station.ofCode(MSG_BROADCAST).front().call(), "B2");
     EXPECT_EQ(form->eToCall->currentText(), "B2");
+}
+
+// The Mail column shows what the sender wrote, on one line and with "<" given back; a double click
+// still replays the whole stored body.
+TEST_F(MailSearchTest, MailColumnShowsTheMessagesText) {
+    const std::string withText = "<msg><DE>B2</DE><TO>CQ</TO><Orvanta>DALVO_V1.3\n+60-500</Orvanta>"
+                                 "<TextMail>CQ &lt;AR> DE B2\r\nPSE K</TextMail></msg>";
+    service.add(DAY_2001_01_02, "CQ", withText);
+    service.add(DAY_2001_01_02 + 200000, "CQ", message("C3", "CQ"));  // Morse timing only
+    search();
+    ASSERT_EQ(rows(), 2);
+    const QTableWidgetItem* mail = form->SearchForm->ResultsGrid->item(0, 5);
+    EXPECT_EQ(mail->text(), "CQ <AR> DE B2  PSE K");
+    EXPECT_EQ(mail->toolTip(), "CQ <AR> DE B2  PSE K");
+    EXPECT_EQ(form->SearchForm->cell(1, 5), "");
+    EXPECT_TRUE(form->SearchForm->body(0).toStdString().ends_with(withText));
+    EXPECT_TRUE(form->SearchForm->body(1).toStdString().ends_with(message("C3", "CQ")));
+    EXPECT_EQ(form->SearchForm->body(2), "") << "an empty row holds no body";
 }
 
 TEST_F(MailSearchTest, SearchRequestDatagramRunsASearch) {
