@@ -99,16 +99,15 @@ TFindForm::TFindForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(group);
 
+    // The calendar stays within the years the Year box can show, so the boxes can follow it.
+    cCalendar->setDateRange(QDate(seYear->minimum(), 1, 1), QDate(seYear->maximum(), 12, 31));
     // FormCreate: the spin edits and the date panel follow the calendar's day.
-    {
-        const QSignalBlocker blockMonth(seMonth), blockYear(seYear);
-        seMonth->setValue(cCalendar->selectedDate().month());
-        seYear->setValue(cCalendar->selectedDate().year());
-    }
+    cCalendarPageChange(cCalendar->yearShown(), cCalendar->monthShown());
     cCalendarChange();
     connect(seMonth, &QSpinBox::valueChanged, this, &TFindForm::seMonthChange);
     connect(seYear, &QSpinBox::valueChanged, this, &TFindForm::seYearChange);
     connect(cCalendar, &QCalendarWidget::selectionChanged, this, &TFindForm::cCalendarChange);
+    connect(cCalendar, &QCalendarWidget::currentPageChanged, this, &TFindForm::cCalendarPageChange);
     connect(Button1, &QPushButton::clicked, this, &QWidget::hide);
 }
 
@@ -145,6 +144,14 @@ void TFindForm::seYearChange(int year) {
     const QDate d = cCalendar->selectedDate();
     const QDate first(year, d.month(), 1);
     setSearchDate(QDate(year, d.month(), std::min(d.day(), first.daysInMonth())));
+}
+
+void TFindForm::cCalendarPageChange(int year, int month) {
+    // Whatever turned the page (a greyed day of another month, the calendar's keys, the
+    // program), the boxes show it; they move nothing back.
+    const QSignalBlocker blockMonth(seMonth), blockYear(seYear);
+    seMonth->setValue(month);
+    seYear->setValue(year);
 }
 
 void TFindForm::cCalendarChange() {

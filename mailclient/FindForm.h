@@ -49,6 +49,7 @@ class TFindForm : public QWidget {
     void seMonthChange(int month);
     void seYearChange(int year);
     void cCalendarChange();
+    void cCalendarPageChange(int year, int month);
 };
 
 } // namespace cw

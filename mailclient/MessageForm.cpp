@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -20,7 +19,10 @@ TMessageForm::TMessageForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     courier.setStyleHint(QFont::TypeWriter);
     courier.setPixelSize(17);
     Msgpad->setFont(courier);
-    Msgpad->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Entries wrap at the window's width, so each reads whole at any size of the window; a
+    // long word (a timing text, a reply body) breaks where it must.
+    Msgpad->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Msgpad->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Msgpad);
@@ -35,9 +37,6 @@ void TMessageForm::AddText(const QString& text) {
     Msgpad->moveCursor(QTextCursor::End);
     Msgpad->insertPlainText("\n" + stamp + ": " + text);
     Msgpad->moveCursor(QTextCursor::End);
-    // Lines do not wrap: following the caret to the end of a long entry would leave the view on
-    // the tails of the lines, their times out of sight.
-    Msgpad->horizontalScrollBar()->setValue(0);
 }
 
 QString TMessageForm::logText() const { return Msgpad->toPlainText(); }

@@ -2,6 +2,8 @@
 
 #include "common/ConfigForm.h"
 #include "common/config_lines.h"
+#include "common/latin1.h"
+#include "mailclient/engine/message_body.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +20,8 @@ TSearchForm::TSearchForm(QWidget* owner, TConfig& config) : QWidget(owner, Qt::W
     ResultsGrid->setObjectName("ResultsGrid");
     ResultsGrid->verticalHeader()->hide();
     ResultsGrid->horizontalHeader()->setDefaultSectionSize(DEFAULT_COLUMN_WIDTH);
+    // The message's text takes the width the other columns leave.
+    ResultsGrid->horizontalHeader()->setStretchLastSection(true);
     ResultsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     ResultsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     ResultsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -50,15 +54,25 @@ void TSearchForm::AddRow(const QString& date, const QString& time, const QString
     if (GridCount >= RESULT_ROWS)
         return;
     const int row = GridCount++;
-    const QString texts[COLUMNS] = {date, time, to, from, size, mail};
+    const QString readable = Latin1ToQString(mail::readableText(QStringToLatin1(mail)));
+    const QString texts[COLUMNS] = {date, time, to, from, size, readable};
     for (int c = 0; c < COLUMNS; ++c)
         ResultsGrid->setItem(row, c, new QTableWidgetItem(texts[c]));
+    // The row shows what a reader reads; a double click replays the stored body kept beside it.
+    QTableWidgetItem* mailItem = ResultsGrid->item(row, MAIL_COLUMN);
+    mailItem->setData(BODY_ROLE, mail);
+    mailItem->setToolTip(readable);
     ResultsGrid->selectRow(row);
 }
 
 QString TSearchForm::cell(int row, int column) const {
     const QTableWidgetItem* item = ResultsGrid->item(row, column);
     return item ? item->text() : QString();
+}
+
+QString TSearchForm::body(int row) const {
+    const QTableWidgetItem* item = ResultsGrid->item(row, MAIL_COLUMN);
+    return item ? item->data(BODY_ROLE).toString() : QString();
 }
 
 void TSearchForm::showEvent(QShowEvent* event) {
@@ -86,7 +100,7 @@ void TSearchForm::storePosition() {
 }
 
 void TSearchForm::ResultsGridClick(int row) {
-    const QString mail = cell(row, 5);
+    const QString mail = body(row);
     if (mail.isEmpty())
         return;  // an empty row holds no message and leaves the addressee alone
     emit replayRequested(mail, cell(row, 3));

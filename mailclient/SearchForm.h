@@ -1,5 +1,5 @@
 // TSearchForm: the search results, one row per listed message (date, time, addressee, sender,
-// size and the whole body). A double click on a filled row asks the main window to replay it.
+// size and the message's text). A double click on a filled row asks the main window to replay it.
 // Window thread only.
 #pragma once
 
@@ -20,6 +20,8 @@ class TSearchForm : public QWidget {
     static constexpr int RESULT_ROWS = 199;
     static constexpr int COLUMNS = 6;
     static constexpr int DEFAULT_COLUMN_WIDTH = 85;
+    static constexpr int MAIL_COLUMN = 5;
+    static constexpr int BODY_ROLE = Qt::UserRole;
 
     TSearchForm(QWidget* owner, TConfig& config);
 
@@ -27,6 +29,8 @@ class TSearchForm : public QWidget {
     void AddRow(const QString& date, const QString& time, const QString& from, const QString& to,
                 const QString& size, const QString& mail);
     QString cell(int row, int column) const;
+    // The whole stored body of a listed message; empty for a row that holds none.
+    QString body(int row) const;
 
     int GridCount = 0;
     bool CanSearch = true;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -151,6 +152,8 @@ class TUDPConn : public QWidget, private LinkListener {
     std::unique_ptr<StationLink> link_;
     // A mail-link open is under way (between Connect and the socket's opened event).
     bool openingMail_ = false;
+    // The channel the mail client polls: the last one sent to it (none before the greeting).
+    std::optional<QString> polledChannel_;
 };
 
 // A-Z for a-z; every other character stays.

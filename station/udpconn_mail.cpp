@@ -23,13 +23,24 @@ namespace {
 const char* const MAIL_CLIENT_PROGRAM = "orvantaclient";
 
 // Fills a channel list from the program: no change event, so nothing goes back to the client.
-void FillChannels(QComboBox* box, const std::vector<std::string>& names) {
+// The list shows the channel the client polls, kept as an item when the service's list lacks
+// it, so the bar never names a channel that is not the one heard.
+void FillChannels(QComboBox* box, const std::vector<std::string>& names,
+                  const std::optional<QString>& polled) {
     const QSignalBlocker quiet(box);
     box->clear();
     for (const std::string& name : names)
         box->addItem(Latin1ToQString(name));
-    if (box->currentText().isEmpty() && box->count() > 0)
+    if (polled) {
+        int index = box->findText(*polled, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index < 0) {
+            box->insertItem(0, *polled);
+            index = 0;
+        }
+        box->setCurrentIndex(index);
+    } else if (box->count() > 0) {
         box->setCurrentIndex(0);
+    }
 }
 
 } // namespace
@@ -70,6 +81,7 @@ void TUDPConn::MailLinkUp() {
         return;
     }
     pad_.OVConnected = true;
+    polledChannel_.reset();
     pad_.bSend->setEnabled(false);
     cbOVServer->setEnabled(false);
     seOVPort->setEnabled(false);
@@ -93,6 +105,7 @@ void TUDPConn::bOVDisconnectClick() {
 
 void TUDPConn::MailLinkDown() {
     openingMail_ = false;
+    polledChannel_.reset();
     pad_.OVConnected = false;
     pad_.sbConnected->setEnabled(false);
     seOVPort->setEnabled(true);
@@ -110,8 +123,11 @@ void TUDPConn::cbOVChannelsChange() {
 }
 
 void TUDPConn::SendOVText(std::uint16_t code, const QString& text) {
-    if (link_->kind() == StationLink::Kind::MailClient)
-        link_->Send(BuildOVText(code, QStringToLatin1(text)));
+    if (link_->kind() != StationLink::Kind::MailClient)
+        return;
+    link_->Send(BuildOVText(code, QStringToLatin1(text)));
+    if (code == MSG_OV_CHANNEL)
+        polledChannel_ = text;
 }
 
 void TUDPConn::MailCommandArrived(std::uint16_t code, const std::string& text) {
@@ -124,8 +140,8 @@ void TUDPConn::MailCommandArrived(std::uint16_t code, const std::string& text) {
     case MSG_OV_CHANNEL: {
         // No channel goes back: the client keeps the one the station last sent.
         const std::vector<std::string> names = StripChannels(text);
-        FillChannels(cbOVChannels, names);
-        FillChannels(pad_.cbOVChannels, names);
+        FillChannels(cbOVChannels, names, polledChannel_);
+        FillChannels(pad_.cbOVChannels, names, polledChannel_);
         pad_.cbOVChannels->setVisible(true);
         break;
     }
@@ -149,8 +165,11 @@ void TUDPConn::AnswerGreeting() {
     const MailLinkSettings settings{QStringToLatin1(cbOVServer->currentText()), seOVPort->value(),
                                     QStringToLatin1(cbOVChannels->currentText()),
                                     QStringToLatin1(cbOVCallsign->currentText())};
-    for (const auto& answer : GreetingAnswers(settings))
+    const auto answers = GreetingAnswers(settings);
+    for (const auto& answer : answers)
         link_->Send(answer);
+    if (answers.size() > 1) // the full answer tells the client its channel
+        polledChannel_ = cbOVChannels->currentText();
 }
 
 } // namespace cw

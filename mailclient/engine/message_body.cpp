@@ -37,6 +37,16 @@ std::string splitTextBody(std::string_view call, std::string_view text) {
     return element(XML_DE, call, XML_DE_END) + element(XML_TEXTMAIL, text, XML_TEXTMAIL_END);
 }
 
+std::string readableText(std::string_view body) {
+    std::string text;
+    for (const char c : restoreTags(GetXMLData(XML_TEXTMAIL, body))) {
+        if (c == '\0')
+            continue;
+        text += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
+    }
+    return text;
+}
+
 bool replyHoldsBody(std::string_view reply, std::string_view body) {
     return !body.empty() && reply.ends_with(body);
 }

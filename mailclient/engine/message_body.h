@@ -24,6 +24,10 @@ std::string splitMorseBody(std::string_view call, std::string_view morse);
 // "<DE>call</DE><TextMail>text</TextMail>".
 std::string splitTextBody(std::string_view call, std::string_view text);
 
+// The text a reader sees of a stored body: its text part with "<" restored, on one line (line
+// breaks and tabs as blanks, NUL bytes left out); empty for a message of Morse timing only.
+std::string readableText(std::string_view body);
+
 // Whether a next-message reply (the message's time, then the stored body) carries this posted body.
 bool replyHoldsBody(std::string_view reply, std::string_view body);
 

@@ -10,7 +10,10 @@
 
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QTest>
 
@@ -252,13 +255,27 @@ TEST(MessageForm, LogKeepsItsNewestThirtyThousandCharacters) {
     EXPECT_TRUE(log.logText().endsWith("xxx"));
 }
 
-TEST(MessageForm, ViewStaysOnTheStartOfTheLinesAfterALongEntry) {
+// At the window's own size every entry reads whole: lines wrap at the width, nothing lies to the
+// right of the view, and the newest entry is in sight.
+TEST(MessageForm, EntriesReadWholeAtTheWindowsSize) {
     App();
     cw::TMessageForm log(nullptr);
     log.show();
-    log.AddText(QString(2000, 'x'));
-    log.AddText("short");
-    const auto* bar = log.findChild<QPlainTextEdit*>("Msgpad")->horizontalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
-    EXPECT_EQ(bar->value(), 0);
+    ASSERT_EQ(log.size(), QSize(480, 300));
+    auto* pad = log.findChild<QPlainTextEdit*>("Msgpad");
+    const QString sentence = "Comms Error searching Orvanta Server: the service closed the connection early";
+    for (const QString& text : {sentence, QString(2000, 'x'), "short " + sentence}) {
+        log.AddText(text);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pad->horizontalScrollBar()->maximum(), 0) << text.left(20).toStdString();
+        const QTextBlock last = pad->document()->lastBlock();
+        EXPECT_TRUE(last.text().endsWith(text));
+        EXPECT_LE(pad->document()->documentLayout()->blockBoundingRect(last).width(), pad->viewport()->width());
+        EXPECT_GT(last.layout()->lineCount(), 1) << "wrapped rather than running out of sight";
+    }
+    // The view follows the newest entry down to its last line.
+    const QRect caret = pad->cursorRect();
+    EXPECT_GE(caret.top(), 0);
+    EXPECT_LE(caret.bottom(), pad->viewport()->height());
+    EXPECT_LE(caret.left(), pad->viewport()->width());
 }

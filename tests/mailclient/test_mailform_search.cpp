@@ -4,11 +4,14 @@
 #include "mailclient/FindForm.h"
 #include "mailclient/SearchForm.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+
+#include <functional>
 
 using namespace mail_testing;
 using namespace cw;
@@ -49,7 +52,7 @@ TEST_F(MailSearchTest, ListsMatchingMessagesAfterTheStartDay) {
     EXPECT_EQ(form->SearchForm->cell(0, 2), "CQ");
     EXPECT_EQ(form->SearchForm->cell(0, 3), "A1");
     EXPECT_EQ(form->SearchForm->cell(1, 3), "B2");
-    EXPECT_EQ(form->SearchForm->cell(1, 5).toStdString().find("<DE>B2</DE>") != std::string::npos, true);
+    EXPECT_EQ(form->SearchForm->body(1).toStdString().find("<DE>B2</DE>") != std::string::npos, true);
     EXPECT_EQ(form->pStatus->text(), "Search Completed");
     EXPECT_EQ(form->SearchForm->windowTitle(), "CQ Channel");
     EXPECT_FALSE(form->OVSearching);
@@ -169,6 +172,24 @@ TEST_F(MailSearchTest, DoubleClickReplaysARowAndEmptyRowsDoNothing) {
     EXPECT_EQ(form->eToCall->currentText(), "B2");
 }
 
+// The Mail column shows what the sender wrote, on one line and with "<" given back; a double click
+// still replays the whole stored body.
+TEST_F(MailSearchTest, MailColumnShowsTheMessagesText) {
+    const std::string withText = "<msg><DE>B2</DE><TO>CQ</TO><Orvanta>DALVO_V1.3\n+60-500</Orvanta>"
+                                 "<TextMail>CQ &lt;AR> DE B2\r\nPSE K</TextMail></msg>";
+    service.add(DAY_2001_01_02, "CQ", withText);
+    service.add(DAY_2001_01_02 + 200000, "CQ", message("C3", "CQ"));  // Morse timing only
+    search();
+    ASSERT_EQ(rows(), 2);
+    const QTableWidgetItem* mail = form->SearchForm->ResultsGrid->item(0, 5);
+    EXPECT_EQ(mail->text(), "CQ <AR> DE B2  PSE K");
+    EXPECT_EQ(mail->toolTip(), "CQ <AR> DE B2  PSE K");
+    EXPECT_EQ(form->SearchForm->cell(1, 5), "");
+    EXPECT_TRUE(form->SearchForm->body(0).toStdString().ends_with(withText));
+    EXPECT_TRUE(form->SearchForm->body(1).toStdString().ends_with(message("C3", "CQ")));
+    EXPECT_EQ(form->SearchForm->body(2), "") << "an empty row holds no body";
+}
+
 TEST_F(MailSearchTest, SearchRequestDatagramRunsASearch) {
     service.add(DAY_2001_01_02, "CQ", message("A1", "CQ"));
     send(StationPeer::text(MSG_OV_SEARCH, "<ms1970>978350400000<DE>*<channel>CQ<TO>*<"));
@@ -191,6 +212,43 @@ TEST_F(MailSearchTest, MonthAndYearMoveTheCalendar) {
     form->FindForm->seYear->setValue(2004);
     EXPECT_EQ(form->FindForm->searchDate(), QDate(2004, 3, 1));
     EXPECT_FALSE(form->FindForm->pSearchDate->text().isEmpty());
+}
+
+// The Month and Year boxes follow every page the calendar turns to: a click on a greyed day of
+// the next month, the calendar's own page keys, and a page set from the program.
+TEST_F(MailSearchTest, MonthAndYearFollowTheCalendarsPage) {
+    TFindForm& find = *form->FindForm;
+    find.show();
+    auto* view = find.cCalendar->findChild<QAbstractItemView*>("qt_calendar_calendarview");
+    ASSERT_NE(view, nullptr);
+    const auto clickLastCell = [&] {
+        const QModelIndex last = view->model()->index(view->model()->rowCount() - 1, view->model()->columnCount() - 1);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(last).center());
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> turn;
+        int month, year;
+    };
+    const Case cases[] = {
+        {"greyed day of the next month", clickLastCell, 1, 2027},
+        {"next page", [&] { find.cCalendar->showNextMonth(); }, 2, 2027},
+        {"previous year", [&] { find.cCalendar->showPreviousYear(); }, 2, 2026},
+        {"page set from the program", [&] { find.cCalendar->setCurrentPage(2030, 7); }, 7, 2030},
+    };
+    find.setSearchDate(QDate(2026, 12, 15));
+    ASSERT_EQ(find.seMonth->value(), 12);
+    ASSERT_EQ(find.seYear->value(), 2026);
+    for (const Case& c : cases) {
+        c.turn();
+        EXPECT_EQ(find.cCalendar->monthShown(), c.month) << c.how;
+        EXPECT_EQ(find.cCalendar->yearShown(), c.year) << c.how;
+        EXPECT_EQ(find.seMonth->value(), c.month) << c.how;
+        EXPECT_EQ(find.seYear->value(), c.year) << c.how;
+    }
+    EXPECT_EQ(find.searchDate().month(), 1) << "the greyed day was picked";
+    // Following the page does not move the picked day.
+    EXPECT_EQ(find.searchDate().year(), 2027);
 }
 
 TEST_F(MailSearchTest, CloseDuringASearchEndsItFirst) {

@@ -56,3 +56,17 @@ TEST(ComposedMessage, ClearDuringAPostIsNotUndone) {
     m.removeSentMorse(sent);
     EXPECT_EQ(m.morse, "+60");
 }
+
+TEST(MessageBody, ReadableTextIsTheTextPartOnOneLine) {
+    const struct {
+        std::string body;
+        std::string readable;
+    } cases[] = {
+        {singleBody("A1", "CQ", "+60", "CQ <AR>\r\nK"), "CQ <AR>  K"},
+        {singleBody("A1", "CQ", "+60", std::string("AB\0CD\tE", 7)), "ABCD E"},
+        {singleBody("A1", "CQ", "+60", ""), ""},
+        {splitTextBody("A1", "HI"), "HI"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readableText(c.body), c.readable) << c.body;
+}

@@ -116,6 +116,41 @@ TEST_F(MailLinkTest, ChannelListFillsBothListsAndOnlyAUsersPickIsSent) {
     EXPECT_EQ(TakeTexts(4)[2], (std::pair<std::uint16_t, std::string>{CHANNEL, "A"}));
 }
 
+// Both lists name the channel the client polls: the one last sent to it, kept as an item when
+// the service's list lacks it.
+TEST_F(MailLinkTest, ChannelListShowsTheChannelTheClientPolls) {
+    struct Case {
+        const char* picked; // sent with the greeting
+        const char* list;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {"B", "<channel>A</channel><channel>B</channel>", {"A", "B"}},
+        {"CQ", "<channel>C00000</channel><channel>TEST</channel>", {"CQ", "C00000", "TEST"}},
+        {"CQ", "no channels", {"CQ"}},
+    };
+    s.Connect();
+    for (const Case& c : cases) {
+        conn().cbOVChannels->clear();
+        conn().cbOVChannels->addItem(c.picked);
+        s.Send(OVText(ALIVE, "ALIVE!"));
+        EXPECT_EQ(TakeTexts(4)[2], (std::pair<std::uint16_t, std::string>{CHANNEL, c.picked}));
+        s.Send(OVText(CHANNEL, c.list));
+        for (QComboBox* box : {conn().cbOVChannels, pad().cbOVChannels}) {
+            EXPECT_EQ(Items(box), c.items) << c.list;
+            EXPECT_EQ(box->currentText(), c.picked) << c.list;
+        }
+        EXPECT_TRUE(s.peer.TakeAll().empty()) << "filling the lists sends nothing back";
+    }
+    // A pick from the bar is what the client polls from then on: a new list keeps it.
+    s.Send(OVText(CHANNEL, "<channel>A</channel><channel>CQ</channel>"));
+    QTest::keyClick(pad().cbOVChannels, Qt::Key_Home);
+    EXPECT_EQ(TakeTexts(1)[0].second, "A");
+    s.Send(OVText(CHANNEL, "<channel>Z</channel>"));
+    EXPECT_EQ(Items(pad().cbOVChannels), (QStringList{"A", "Z"}));
+    EXPECT_EQ(pad().cbOVChannels->currentText(), "A");
+}
+
 TEST_F(MailLinkTest, SendClearAndTheClientsTimeAndClear) {
     s.Connect();
     pad().bSend->setEnabled(true);
