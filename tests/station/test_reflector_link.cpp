@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <memory>
+#include <vector>
+
 using namespace link_testing;
 
 namespace {
@@ -308,8 +311,15 @@ TEST_F(ReflectorLinkTest, AStatusSentDuringAHeldMarkLeavesTheBreakInTimerAlone) 
 }
 
 TEST_F(ReflectorLinkTest, APortInUseIsReportedAndLeavesNothingOpen) {
-    wire::Peer holder;
+    // A chosen port goes up to 60000 while the system hands out ports up to 60999: take one the
+    // box can hold, or the box would clamp it and connect on another port.
     conn().cbAutoPort->setChecked(false);
+    std::vector<std::unique_ptr<wire::Peer>> taken;
+    do
+        taken.push_back(std::make_unique<wire::Peer>());
+    while (taken.back()->port() > conn().seHostPort->maximum() && taken.size() < 100);
+    const wire::Peer& holder = *taken.back();
+    ASSERT_LE(holder.port(), conn().seHostPort->maximum());
     conn().seHostPort->setValue(holder.port());
     s.Connect();
     EXPECT_FALSE(pad().Connected);
