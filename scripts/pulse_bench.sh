@@ -28,7 +28,9 @@ fi
 
 runtime=$(mktemp -d /tmp/pulse-bench-XXXXXX)
 server_pid=
+keep_alive_pid=
 cleanup() {
+  [ -n "$keep_alive_pid" ] && kill "$keep_alive_pid" 2>/dev/null && wait "$keep_alive_pid" 2>/dev/null || true
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
   rm -rf "$runtime"
 }
@@ -46,7 +48,7 @@ export SDL_AUDIODRIVER=pulseaudio
 # The server notes each underrun of a playback stream in its debug log; the benchmarks count them.
 export PULSE_BENCH_SERVER_LOG="$runtime/server.log"
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-  -F "$runtime/server.pa" --log-level=debug --log-target=file:"$runtime/server.log" </dev/null >/dev/null 2>&1 &
+  -F "$runtime/server.pa" --log-level=debug --log-time=1 --log-target=file:"$runtime/server.log" </dev/null >/dev/null 2>&1 &
 server_pid=$!
 
 started=no
@@ -59,6 +61,15 @@ if [ "$started" != yes ]; then
   cat "$runtime/server.log" >&2 2>/dev/null || true
   exit 77
 fi
+
+# The null sink renders in blocks as long as the lowest latency its streams ask for, two seconds
+# while it has none, and a stream that joins waits for the end of the block in progress: the first
+# two seconds of a program's sound would be late. A silent stream asking for a long latency (so the
+# program's own request still decides the block) is joined first, and its first block let pass.
+pacat --playback --raw --format=s16le --rate=11025 --channels=1 --latency-msec=100 \
+  --client-name="pulse_bench keep-alive" </dev/zero >/dev/null 2>&1 &
+keep_alive_pid=$!
+sleep 2.2
 
 set +e
 "$@"
