@@ -23,6 +23,23 @@ constexpr std::uint32_t kLoopFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
 // length of the fall that ends it when none comes.
 constexpr std::size_t kFallFrames = kWaveSampleRate / 1000;
 
+// The furthest ahead of the next callback a reset can place the end of a tone: a sound server
+// that asks for several buffers at once runs callbacks up to its own buffer ahead of their sound.
+constexpr std::size_t kMostTailFrames = kWaveSampleRate / 5;
+
+// How fast the stream's origin may move later, as a part of the time passed: after a stall the
+// callbacks keep coming later than before, and the origin follows them within seconds.
+constexpr std::int64_t kOriginRiseDivisor = 100;
+
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
+// Split so that a stream of weeks does not overflow.
+std::int64_t framesToNs(std::uint64_t frames) {
+    const auto whole = static_cast<std::int64_t>(frames / kWaveSampleRate);
+    const auto rest = static_cast<std::int64_t>(frames % kWaveSampleRate);
+    return whole * kNsPerSecond + rest * kNsPerSecond / kWaveSampleRate;
+}
+
 // Where a tone cut at frame `cut` of `samples` stops sounding: at its next zero crossing within
 // kFallFrames, else at the end of a linear fall from full to nothing laid over those frames.
 std::size_t endWithoutClick(std::int16_t* samples, std::size_t cut) {
@@ -94,8 +111,7 @@ int SdlWaveOutDevice::open(WaveOutNotices notices) {
     want.callback = &SdlWaveOutDevice::audioCallback;
     want.userdata = this;
     calledBefore_ = false;
-    breakPending_ = false;
-    breakFrame_ = 0;
+    framesProduced_ = 0;
     tailEnd_ = 0;
     cursor_ = Cursor{finished_.load(), 0, 0, 0};
     SDL_AudioSpec have{};
@@ -108,9 +124,9 @@ int SdlWaveOutDevice::open(WaveOutNotices notices) {
         return MMSYSERR_BADDEVICEID;
     }
 
-    // Room for what one callback plays, its fall, and a callback of a size SDL did not announce.
+    // Room for the furthest cut, its fall, and a callback of a size SDL did not announce.
     periodFrames_ = have.samples;
-    tail_.assign(2 * periodFrames_ + kFallFrames, 0);
+    tail_.assign(2 * periodFrames_ + kMostTailFrames + kFallFrames, 0);
     tailScratch_.assign(tail_.size(), 0);
 
     notices_ = std::move(notices);
@@ -156,11 +172,11 @@ int SdlWaveOutDevice::write(WaveHeader* header) {
     const bool looped = (header->dwFlags.load() & kLoopFlags) == kLoopFlags;
     slot.passes = looped ? std::max<std::uint32_t>(header->dwLoops, 1) : 1;
     markQueued(*header);
-    // Stamped and published while no callback runs: the callback that first sees the buffer is
-    // the first that began after its stamp, which is what its start in that callback's output
-    // relies on. The callback holds the lock only while it fills its buffer.
+    // Stamped and placed while no callback runs, so the stream's origin does not move between the
+    // two. The callback holds the lock only while it fills its buffer.
     SDL_LockAudioDevice(device_);
-    slot.writtenNs = clock_.nowNs();
+    slot.startFrame = frameOf(clock_.nowNs());
+    slot.breakFrame = kNoBreak;
     written_.store(index + 1, std::memory_order_release);
     SDL_UnlockAudioDevice(device_);
     if (!deliveryTimer_->isActive())
@@ -171,11 +187,15 @@ int SdlWaveOutDevice::write(WaveHeader* header) {
 int SdlWaveOutDevice::breakLoop() {
     if (device_ == 0)
         return MMSYSERR_INVALHANDLE;
-    // Stamped and published under the lock as a write is, for the same reason.
+    // Placed under the lock as a write is, for the same reason. Every loop queued so far ends;
+    // one broken already keeps its earlier end.
     SDL_LockAudioDevice(device_);
-    breakNs_ = clock_.nowNs();
-    pendingBreakBefore_ = written_.load(std::memory_order_relaxed);
-    breakPending_ = true;
+    const std::uint64_t breakFrame = frameOf(clock_.nowNs());
+    const std::uint64_t end = written_.load(std::memory_order_relaxed);
+    for (std::uint64_t i = finished_.load(std::memory_order_relaxed); i < end; ++i) {
+        Slot& slot = slots_[i % kQueueSlots];
+        slot.breakFrame = std::min(slot.breakFrame, breakFrame);
+    }
     SDL_UnlockAudioDevice(device_);
     return MMSYSERR_NOERROR;
 }
@@ -237,11 +257,14 @@ void SdlWaveOutDevice::keepTailUntil(std::int64_t resetNs) {
         tailEnd_ = 0; // nothing has sounded yet, and the queue starts no earlier than its callback
         return;
     }
-    applyPendingBreak(periodFrames_);
     Cursor next = cursor_;
-    // Like a write's start, a reset after a late callback is held to that callback's end.
-    const std::size_t cut = std::min(framesSincePreviousCallback(resetNs), periodFrames_);
-    produce(tailScratch_.data(), cut + kFallFrames, periodFrames_, next, false);
+    // A reset placed further ahead than the tail holds (after a stall) ends at the tail's end.
+    const std::uint64_t resetFrame = frameOf(resetNs);
+    const std::size_t most = tailScratch_.size() - kFallFrames;
+    const std::size_t cut = resetFrame <= framesProduced_
+                                ? 0
+                                : static_cast<std::size_t>(std::min<std::uint64_t>(resetFrame - framesProduced_, most));
+    produce(tailScratch_.data(), cut + kFallFrames, framesProduced_, next, false);
     tailEnd_ = endWithoutClick(tailScratch_.data(), cut);
     tail_.swap(tailScratch_);
     cursor_.tailPosition = 0;
@@ -269,38 +292,32 @@ void SDLCALL SdlWaveOutDevice::audioCallback(void* self, Uint8* stream, int len)
                                                static_cast<std::size_t>(len) / sizeof(std::int16_t));
 }
 
-// Audio thread, or window thread under the lock. How many frames of a callback's output lie
-// between the start of the previous callback and ns: the place in the next output of something
-// stamped ns, so that it sounds one callback period later. At most one second.
-std::size_t SdlWaveOutDevice::framesSincePreviousCallback(std::int64_t ns) const {
-    constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-    if (!calledBefore_ || ns <= previousCallbackNs_)
-        return 0;
-    const std::int64_t since = std::min(ns - previousCallbackNs_, kNsPerSecond);
-    return static_cast<std::size_t>((since * kWaveSampleRate + kNsPerSecond / 2) / kNsPerSecond);
+// Window thread, under the lock. The frame of the device's output where something stamped ns
+// sounds: one callback period after the stamp on the stream's own clock, so that every edge keeps
+// its distance to the others whenever the callbacks run. Before the first callback: at once.
+std::uint64_t SdlWaveOutDevice::frameOf(std::int64_t ns) const {
+    if (!calledBefore_ || ns <= originNs_)
+        return calledBefore_ ? periodFrames_ : 0;
+    const std::int64_t since = ns - originNs_;
+    const std::int64_t frames = (since / kNsPerSecond) * kWaveSampleRate +
+                                ((since % kNsPerSecond) * kWaveSampleRate + kNsPerSecond / 2) / kNsPerSecond;
+    return static_cast<std::uint64_t>(frames) + periodFrames_;
 }
 
-// The frame of this callback's output where a buffer written at writtenNs starts. A write from
-// before the previous callback (it waited behind another buffer) starts at once; one from after a
-// callback that came late is held to the last frame.
-std::size_t SdlWaveOutDevice::startFrame(std::int64_t writtenNs, std::size_t frames) const {
-    return std::min(framesSincePreviousCallback(writtenNs), frames - 1);
+// Audio thread: the stream's origin is when its frame 0 would have been asked for, had every
+// callback come as early as the earliest did. A server that asks for several buffers at once runs
+// callbacks in bursts; the earliest callback of a burst is the one that keeps time.
+void SdlWaveOutDevice::followStreamClock(std::int64_t callbackNs) {
+    const std::int64_t origin = callbackNs - framesToNs(framesProduced_);
+    originNs_ = calledBefore_
+                    ? std::min(originNs_ + (callbackNs - previousCallbackNs_) / kOriginRiseDivisor, origin)
+                    : origin;
 }
 
-// Audio thread, or window thread under the lock: a break made since the last callback ends the
-// loop in this callback's output no earlier than the break's own frame.
-void SdlWaveOutDevice::applyPendingBreak(std::size_t frames) {
-    if (!breakPending_)
-        return;
-    breakBefore_ = std::max(breakBefore_, pendingBreakBefore_);
-    breakFrame_ = std::min(framesSincePreviousCallback(breakNs_), frames);
-    breakPending_ = false;
-}
-
-// Writes `length` samples of output from the cursor, `frames` being the callback's own length
-// (the places of stamps are counted in it). With commit, finished slots are marked and published
-// as the callback does; without, only the cursor moves, for a look ahead.
-void SdlWaveOutDevice::produce(std::int16_t* out, std::size_t length, std::size_t frames, Cursor& cursor,
+// Writes `length` samples of output from the cursor, the first of them being the stream's frame
+// `firstFrame`. With commit, finished slots are marked and published as the callback does;
+// without, only the cursor moves, for a look ahead.
+void SdlWaveOutDevice::produce(std::int16_t* out, std::size_t length, std::uint64_t firstFrame, Cursor& cursor,
                                bool commit) {
     std::size_t done = 0;
     if (cursor.tailPosition < tailEnd_) {
@@ -315,8 +332,11 @@ void SdlWaveOutDevice::produce(std::int16_t* out, std::size_t length, std::size_
         const std::size_t samples = slot.samples.size();
         bool finished = samples == 0;
         if (!finished && cursor.position == 0 && cursor.passesPlayed == 0) {
-            // The buffer's first sample: silence up to its moment.
-            const std::size_t start = std::min(length, std::max(done, startFrame(slot.writtenNs, frames)));
+            // The buffer's first sample: silence up to its moment, which may lie in a later output.
+            const std::size_t due = slot.startFrame <= firstFrame
+                                        ? 0
+                                        : static_cast<std::size_t>(std::min<std::uint64_t>(slot.startFrame - firstFrame, length));
+            const std::size_t start = std::max(done, due);
             std::fill(out + done, out + start, std::int16_t{0});
             done = start;
         }
@@ -328,8 +348,7 @@ void SdlWaveOutDevice::produce(std::int16_t* out, std::size_t length, std::size_
             if (cursor.position == samples) {
                 cursor.position = 0;
                 ++cursor.passesPlayed;
-                finished = cursor.passesPlayed >= slot.passes ||
-                           (cursor.slot < breakBefore_ && done >= breakFrame_);
+                finished = cursor.passesPlayed >= slot.passes || firstFrame + done >= slot.breakFrame;
             }
         }
         if (finished) {
@@ -348,9 +367,9 @@ void SdlWaveOutDevice::produce(std::int16_t* out, std::size_t length, std::size_
 // Audio thread: no allocation, no Qt, no lock of its own (SDL holds the device lock around it).
 void SdlWaveOutDevice::fill(std::int16_t* out, std::size_t frames) {
     const std::int64_t callbackNs = clock_.nowNs();
-    applyPendingBreak(frames);
-    produce(out, frames, frames, cursor_, true);
-    breakFrame_ = 0;
+    followStreamClock(callbackNs);
+    produce(out, frames, framesProduced_, cursor_, true);
+    framesProduced_ += frames;
     previousCallbackNs_ = callbackNs;
     calledBefore_ = true;
 }

@@ -8,18 +8,22 @@
 // while it is held), so that both act at once. A QTimer on the window thread, running only while
 // buffers are queued, turns finished slots into done notices.
 //
-// Timing: every write sounds one callback period after it was made, to the sample. write() stamps
-// the buffer with the clock and publishes it under the device lock (a moment's hold, so the first
-// callback to see it is the first one after its stamp); that callback starts it as far into its
-// output as the write came after the callback before. A buffer queued behind one still playing
-// follows it without a gap. So the silence between two writes sounds as long as it was, instead of
-// being rounded to whole device buffers.
+// Timing: every write sounds one callback period after it was made, on the stream's own clock, to
+// the sample. The callbacks give that clock: frame n of the output is due n samples after the
+// stream's origin, the moment its first frame would have been asked for had every callback come
+// as early as the earliest did. A sound server that asks for several buffers at once runs the
+// callbacks in bursts, some early and some late for their frames; placing by the clock instead of
+// by the callback that happens to come next keeps every write where it belongs. write() stamps the
+// buffer under the device lock and turns the stamp into its frame there; the callback whose output
+// holds that frame starts it there (a write whose frame has passed starts at once). A buffer
+// queued behind one still playing follows it without a gap. So the silence between two writes
+// sounds as long as it was, instead of being rounded to whole device buffers or bursts.
 //
 // The ends are placed the same way, so a tone sounds as long as its key was down: breakLoop()
-// ends the pass that is sounding at the frame matching its stamp, and reset() keeps what the next
-// callback would have played up to that frame (its "tail") and drops the rest. A tone cut there
-// ends at the waveform's next zero crossing when one comes within a millisecond, else with a
-// millisecond's fall, so the cut does not click.
+// ends the loop at the first pass that ends at or after its own frame, and reset() keeps what the
+// coming callbacks would have played up to its frame (its "tail") and drops the rest. A tone cut
+// there ends at the waveform's next zero crossing when one comes within a millisecond, else with
+// a millisecond's fall, so the cut does not click.
 //
 // Threads: window thread only (see wave_out.h), except the private callback.
 #pragma once
@@ -85,20 +89,22 @@ class SdlWaveOutDevice final : public WaveOutDevice {
         std::size_t tailPosition = 0;   // samples of tail_ played
     };
 
+    static constexpr std::uint64_t kNoBreak = UINT64_MAX;
+
     struct Slot {
         WaveHeader* header = nullptr;
         std::vector<std::int16_t> samples;
         std::uint32_t passes = 1;
-        std::int64_t writtenNs = 0; // the clock's nowNs() when it was written
+        std::uint64_t startFrame = 0;        // the stream frame where it begins (or at once, if past)
+        std::uint64_t breakFrame = kNoBreak; // its loop ends with the first pass ending here or later
     };
 
     static void SDLCALL audioCallback(void* self, Uint8* stream, int len);
     void fill(std::int16_t* out, std::size_t frames);
-    void produce(std::int16_t* out, std::size_t length, std::size_t frames, Cursor& cursor, bool commit);
-    void applyPendingBreak(std::size_t frames);
+    void produce(std::int16_t* out, std::size_t length, std::uint64_t firstFrame, Cursor& cursor, bool commit);
     void keepTailUntil(std::int64_t resetNs);
-    std::size_t framesSincePreviousCallback(std::int64_t ns) const;
-    std::size_t startFrame(std::int64_t writtenNs, std::size_t frames) const;
+    std::uint64_t frameOf(std::int64_t ns) const;
+    void followStreamClock(std::int64_t callbackNs);
     bool isQueued(const WaveHeader* header) const;
     void dropQueued();
     void deliverFinished();
@@ -118,15 +124,6 @@ class SdlWaveOutDevice final : public WaveOutDevice {
     std::atomic<std::uint64_t> finished_{0};  // callback (or locked window thread): slots done
     std::uint64_t delivered_ = 0;             // window thread: done notices given
 
-    // A break not yet seen by a callback: set by breakLoop() under the device lock.
-    bool breakPending_ = false;
-    std::uint64_t pendingBreakBefore_ = 0;
-    std::int64_t breakNs_ = 0;
-    // Callback-only (or window thread under the lock): slots below breakBefore_ end their loop
-    // with the first pass that ends at or after output frame breakFrame_ of this callback.
-    std::uint64_t breakBefore_ = 0;
-    std::size_t breakFrame_ = 0;
-
     // Callback-only (or window thread under the lock): the play position; cursor_.slot is
     // finished_ while the callback runs.
     Cursor cursor_;
@@ -136,8 +133,11 @@ class SdlWaveOutDevice final : public WaveOutDevice {
     std::vector<std::int16_t> tailScratch_;
     std::size_t tailEnd_ = 0;
     std::size_t periodFrames_ = 0; // frames per callback, as the device opened
-    // Callback-only (set by open() before the audio thread runs): when the previous callback began,
-    // if there was one since the device opened.
+    // Callback-only (or window thread under the lock; set by open() before the audio thread runs):
+    // the stream's clock. Frames handed to the device so far, the stream's origin, and when the
+    // previous callback began, if there was one since the device opened.
+    std::uint64_t framesProduced_ = 0;
+    std::int64_t originNs_ = 0;
     std::int64_t previousCallbackNs_ = 0;
     bool calledBefore_ = false;
 };

@@ -56,6 +56,8 @@ struct Buffer {
 // buffer after the one before, and a write on the window thread is made `phaseNs` after the last
 // callback began. The device reads it for a write while holding its device lock, so no callback
 // begins between that reading and the write. nowNs() may be called from any thread.
+// With `burst` above one it is a sound server that asks for that many buffers at once: the
+// callbacks of a burst all begin together, bursts `burst` buffers apart.
 class StreamClock final : public Clock {
   public:
     std::uint32_t now() override {
@@ -69,15 +71,17 @@ class StreamClock final : public Clock {
     }
     void sleep(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-    static std::int64_t periodNs() { return callbackTime(1); }
+    static std::int64_t periodNs() { return std::int64_t{audioDeviceFrames()} * 1'000'000'000 / kWaveSampleRate; }
     std::int64_t callbacks() const { return callbacks_.load(); }
 
     std::int64_t phaseNs = 0;             // window thread
     std::vector<std::int64_t> writeTimes; // window thread: what each write was stamped with
+    std::int64_t burst = 1;               // set before the device opens
 
   private:
-    static std::int64_t callbackTime(std::int64_t callback) {
-        return callback * audioDeviceFrames() * 1'000'000'000 / kWaveSampleRate;
+    std::int64_t callbackTime(std::int64_t callback) const {
+        const std::int64_t due = (callback + burst - 1) / burst * burst;
+        return due * audioDeviceFrames() * 1'000'000'000 / kWaveSampleRate;
     }
 
     const std::thread::id windowThread_ = std::this_thread::get_id();
@@ -324,6 +328,36 @@ TEST_F(SdlWaveOutTimingTest, TheTimeBetweenTwoWritesSurvivesInTheSound) {
     const std::size_t secondStart = firstIndexOf(played, 2222);
     ASSERT_LT(secondStart, played.size());
     EXPECT_NEAR(static_cast<double>(secondStart - firstStart), madeApart, 2.0);
+}
+
+// A server that asks for four buffers at a time runs the callbacks in bursts. A tone written
+// between two bursts and reset between two others still starts and ends where its stamps fall on
+// the stream's clock, not at the next burst: as long as it was made, to the sample.
+TEST_F(SdlWaveOutTimingTest, ThroughBurstsOfCallbacksAToneIsAsLongAsItWasMade) {
+    clock.burst = 4;
+    openDevice();
+    const auto waitForCallbacks = [this](std::int64_t more) {
+        const std::int64_t target = clock.callbacks() + more;
+        return QTest::qWaitFor([&] { return clock.callbacks() >= target; }, kWaitMs);
+    };
+    Buffer tone(std::vector<std::int16_t>(10, 3000), kLooped, 300000);
+    ASSERT_TRUE(waitForCallbacks(8));
+    clock.phaseNs = StreamClock::periodNs() * 13 / 10;
+    ASSERT_EQ(play(tone), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitForCallbacks(12));
+    clock.phaseNs = StreamClock::periodNs() * 27 / 10;
+    ASSERT_EQ(device.reset(), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitForCallbacks(12)); // the tail has sounded
+    const auto played = closeAndReadPlayed();
+
+    ASSERT_EQ(clock.writeTimes.size(), 2u);
+    const double apart = static_cast<double>(clock.writeTimes[1] - clock.writeTimes[0]) * kWaveSampleRate / 1e9;
+    const std::size_t start = firstIndexOf(played, 3000);
+    ASSERT_LT(start, played.size());
+    std::size_t end = start;
+    while (end < played.size() && played[end] == 3000)
+        ++end;
+    EXPECT_NEAR(static_cast<double>(end - start), apart, 2.0);
 }
 
 // A tone written and then reset sounds as long as the time between the two, to the sample: the
