@@ -74,6 +74,12 @@ struct Stats {
     double mean() const {
         return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / values.size();
     }
+    double percentileAbs(double p) const {
+        std::vector<double> magnitudes;
+        for (const double v : values)
+            magnitudes.push_back(std::abs(v));
+        return magnitudes.empty() ? 0 : Percentile(magnitudes, p);
+    }
     double maxAbs() const {
         double m = 0;
         for (const double v : values)
@@ -195,9 +201,10 @@ int main(int argc, char** argv) {
     }
     std::printf("  marks heard          %d of %d\n", marks - unheard, marks);
     std::printf("  marks with drop-outs %d (longest gap %.1f ms)\n", withDropOuts, longestGapMs);
-    std::printf("  tone length error    mean %+.2f ms, max |%.2f| ms (the key's own length as the loop saw it)\n",
-                toneError.mean(), toneError.maxAbs());
-    std::printf("  space length error   mean %+.2f ms, max |%.2f| ms\n", spaceError.mean(), spaceError.maxAbs());
+    std::printf("  tone length error    mean %+.2f ms, 90th percentile |%.2f|, max |%.2f| ms (the key's own length as the loop saw it)\n",
+                toneError.mean(), toneError.percentileAbs(0.9), toneError.maxAbs());
+    std::printf("  space length error   mean %+.2f ms, 90th percentile |%.2f|, max |%.2f| ms\n", spaceError.mean(),
+                spaceError.percentileAbs(0.9), spaceError.maxAbs());
     std::printf("  key-to-sound         median %.1f ms, 90th percentile %.1f ms, max %.1f ms\n",
                 Percentile(latency.values, 0.5), Percentile(latency.values, 0.9),
                 *std::max_element(latency.values.begin(), latency.values.end()));
