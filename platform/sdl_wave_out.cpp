@@ -27,9 +27,10 @@ constexpr std::size_t kFallFrames = kWaveSampleRate / 1000;
 // that asks for several buffers at once runs callbacks up to its own buffer ahead of their sound.
 constexpr std::size_t kMostTailFrames = kWaveSampleRate / 5;
 
-// How fast the stream's origin may move later, as a part of the time passed: after a stall the
-// callbacks keep coming later than before, and the origin follows them within seconds.
-constexpr std::int64_t kOriginRiseDivisor = 100;
+// The stream's origin is taken from the callbacks of the last one to two of these spans: long
+// enough to hold many bursts of callbacks, short enough that after a stall, when every callback
+// comes later for its frames than before, the sound follows within a third of a second.
+constexpr std::int64_t kOriginSpanNs = 150'000'000;
 
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
@@ -305,13 +306,21 @@ std::uint64_t SdlWaveOutDevice::frameOf(std::int64_t ns) const {
 }
 
 // Audio thread: the stream's origin is when its frame 0 would have been asked for, had every
-// callback come as early as the earliest did. A server that asks for several buffers at once runs
-// callbacks in bursts; the earliest callback of a burst is the one that keeps time.
+// recent callback come as early as the earliest did. A server that asks for several buffers at
+// once runs callbacks in bursts; the earliest callback of a burst is the one that keeps time.
 void SdlWaveOutDevice::followStreamClock(std::int64_t callbackNs) {
     const std::int64_t origin = callbackNs - framesToNs(framesProduced_);
-    originNs_ = calledBefore_
-                    ? std::min(originNs_ + (callbackNs - previousCallbackNs_) / kOriginRiseDivisor, origin)
-                    : origin;
+    if (!calledBefore_) {
+        spanStartNs_ = callbackNs;
+        originBefore_ = originInSpan_ = origin;
+    } else if (callbackNs - spanStartNs_ >= kOriginSpanNs) {
+        spanStartNs_ = callbackNs;
+        originBefore_ = originInSpan_;
+        originInSpan_ = origin;
+    } else {
+        originInSpan_ = std::min(originInSpan_, origin);
+    }
+    originNs_ = std::min(originBefore_, originInSpan_);
 }
 
 // Writes `length` samples of output from the cursor, the first of them being the stream's frame
@@ -370,7 +379,6 @@ void SdlWaveOutDevice::fill(std::int16_t* out, std::size_t frames) {
     followStreamClock(callbackNs);
     produce(out, frames, framesProduced_, cursor_, true);
     framesProduced_ += frames;
-    previousCallbackNs_ = callbackNs;
     calledBefore_ = true;
 }
 

@@ -134,11 +134,13 @@ class SdlWaveOutDevice final : public WaveOutDevice {
     std::size_t tailEnd_ = 0;
     std::size_t periodFrames_ = 0; // frames per callback, as the device opened
     // Callback-only (or window thread under the lock; set by open() before the audio thread runs):
-    // the stream's clock. Frames handed to the device so far, the stream's origin, and when the
-    // previous callback began, if there was one since the device opened.
+    // the stream's clock. Frames handed to the device so far; the stream's origin, the earliest of
+    // this span's and the last span's; whether a callback came since the device opened.
     std::uint64_t framesProduced_ = 0;
     std::int64_t originNs_ = 0;
-    std::int64_t previousCallbackNs_ = 0;
+    std::int64_t originInSpan_ = 0;
+    std::int64_t originBefore_ = 0;
+    std::int64_t spanStartNs_ = 0;
     bool calledBefore_ = false;
 };
 

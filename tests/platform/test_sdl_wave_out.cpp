@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -57,7 +58,8 @@ struct Buffer {
 // callback began. The device reads it for a write while holding its device lock, so no callback
 // begins between that reading and the write. nowNs() may be called from any thread.
 // With `burst` above one it is a sound server that asks for that many buffers at once: the
-// callbacks of a burst all begin together, bursts `burst` buffers apart.
+// callbacks of a burst all begin together, bursts `burst` buffers apart. With `stallNs`, the
+// stream stalls once before callback `stallAt`: that callback and every later one come that late.
 class StreamClock final : public Clock {
   public:
     std::uint32_t now() override {
@@ -76,12 +78,15 @@ class StreamClock final : public Clock {
 
     std::int64_t phaseNs = 0;             // window thread
     std::vector<std::int64_t> writeTimes; // window thread: what each write was stamped with
-    std::int64_t burst = 1;               // set before the device opens
+    // Set before the device opens.
+    std::int64_t burst = 1;
+    std::int64_t stallAt = std::numeric_limits<std::int64_t>::max();
+    std::int64_t stallNs = 0;
 
   private:
     std::int64_t callbackTime(std::int64_t callback) const {
         const std::int64_t due = (callback + burst - 1) / burst * burst;
-        return due * audioDeviceFrames() * 1'000'000'000 / kWaveSampleRate;
+        return due * audioDeviceFrames() * 1'000'000'000 / kWaveSampleRate + (callback >= stallAt ? stallNs : 0);
     }
 
     const std::thread::id windowThread_ = std::this_thread::get_id();
@@ -358,6 +363,28 @@ TEST_F(SdlWaveOutTimingTest, ThroughBurstsOfCallbacksAToneIsAsLongAsItWasMade) {
     while (end < played.size() && played[end] == 3000)
         ++end;
     EXPECT_NEAR(static_cast<double>(end - start), apart, 2.0);
+}
+
+// After the stream stalled for 50 ms, every callback comes that much later for its frames. A
+// write a third of a second later sounds one period after it was made again, not 50 ms later.
+TEST_F(SdlWaveOutTimingTest, AfterAStallTheSoundFollowsTheWritesAgainWithinAThirdOfASecond) {
+    clock.stallAt = 20;
+    clock.stallNs = 50'000'000;
+    openDevice();
+    const std::int64_t third = 340'000'000 / StreamClock::periodNs();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.callbacks() >= clock.stallAt + third; }, kWaitMs));
+    Buffer blip(std::vector<std::int16_t>(50, 1111), 0, 0);
+    clock.phaseNs = StreamClock::periodNs() * 3 / 10;
+    ASSERT_EQ(play(blip), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitForDone(1));
+    const auto played = closeAndReadPlayed();
+
+    // The file holds every frame the callbacks made: the write's own frame is its stamp less the
+    // stall, on the stream's clock.
+    const double due = static_cast<double>(clock.writeTimes.at(0) - clock.stallNs) * kWaveSampleRate / 1e9;
+    const std::size_t start = firstIndexOf(played, 1111);
+    ASSERT_LT(start, played.size());
+    EXPECT_NEAR(static_cast<double>(start), due, 2.0);
 }
 
 // A tone written and then reset sounds as long as the time between the two, to the sample: the
