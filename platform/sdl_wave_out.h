@@ -128,7 +128,7 @@ class SdlWaveOutDevice final : public WaveOutDevice {
     // finished_ while the callback runs.
     Cursor cursor_;
     // What still sounds after a reset, until tailEnd_; tailScratch_ is where reset() renders the
-    // next one. Both are sized at open() for a callback's output and the fall.
+    // next one. Both are sized at open() for the furthest cut and its fall.
     std::vector<std::int16_t> tail_;
     std::vector<std::int16_t> tailScratch_;
     std::size_t tailEnd_ = 0;
