@@ -12,7 +12,9 @@
 // key-to-sound latency (the pass that saw the key go down to the tone's first sample in the
 // recording). The first mark after the start is shown on its own.
 //
-// Usage: keyed_sound_bench [--marks N]
+// Usage: keyed_sound_bench [--marks N] [--method reset|loop]
+// The method is how a key-up ends the tone: a reset of the device (the station's default) or the
+// end of the looped tone's pass (the settings' "Looping Method").
 // DALVO_AUDIO_FRAMES sets the device buffer, as for the station; SDL_AUDIODRIVER the driver.
 #include "bench/audio_tap.h"
 #include "bench/bench_station.h"
@@ -102,9 +104,12 @@ long ServerUnderruns() {
 
 int main(int argc, char** argv) {
     int marks = 100;
+    bool loopMethod = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--marks") == 0)
             marks = std::max(2, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--method") == 0)
+            loopMethod = std::strcmp(argv[i + 1], "loop") == 0;
     }
     audio_tap::SetObserver(sound_recording::ObserveCallback);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -127,6 +132,7 @@ int main(int argc, char** argv) {
     if (!recorder.start())
         return 1;
 
+    pad.AudioMethod = loopMethod ? cw::LOOP_AUDIO : cw::RESET_AUDIO;
     pad.InputStarted = true;
     pad.StatData.BreakIn = true;
     pad.Loop.Start();
@@ -153,8 +159,9 @@ int main(int argc, char** argv) {
     const auto bursts = sound_recording::Bursts(sound);
     std::printf("Keyed sound: %d marks keyed on the pad's key, as heard %s\n", marks,
                 recorder.fromServer() ? "on the sound server's monitor" : "in the device's output");
-    std::printf("  audio driver         %s, device buffer %d frames (%.1f ms)\n", driver.c_str(),
-                audio_tap::ObtainedFrames(), 1000.0 * audio_tap::ObtainedFrames() / cw::kWaveSampleRate);
+    std::printf("  audio driver         %s, device buffer %d frames (%.1f ms), key-up by %s\n", driver.c_str(),
+                audio_tap::ObtainedFrames(), 1000.0 * audio_tap::ObtainedFrames() / cw::kWaveSampleRate,
+                loopMethod ? "the loop's pass" : "reset");
     std::printf("  samples pulled       %.0f per second (%.3f x 11025)%s\n", pulledPerSecond,
                 pulledPerSecond / cw::kWaveSampleRate, sound.deviceClockInStep ? "" : ": not in step, timed by hand-off");
     if (underrunsBefore >= 0)
