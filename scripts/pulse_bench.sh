@@ -6,16 +6,33 @@
 #
 # The server refuses to run as root: as root, the script runs itself as the user "pulsebench"
 # (made on first use). Every wait is bounded, so it never hangs without a sound system.
-# Exit status: the program's, or 77 when no server could be started.
+# Exit status: the program's, or 77 when it cannot be run there (no PulseAudio, no server, or a
+# program the user "pulsebench" cannot reach).
 set -euo pipefail
 
 bench_user=pulsebench
 if [ "$(id -u)" -eq 0 ]; then
+  if [ $# -eq 0 ]; then
+    echo "usage: pulse_bench.sh PROGRAM [ARGS...]" >&2
+    exit 2
+  fi
   id "$bench_user" >/dev/null 2>&1 || useradd -m "$bench_user"
-  # The program and its folder must be reachable by that user.
+  script=$(readlink -f "$0")
+  program=$1
+  shift
+  # A path is made absolute, so that it does not depend on a working folder the user may not enter.
+  case "$program" in */*) program=$(readlink -f "$program") ;; esac
+  # The script and the program must be reachable by that user: a clone in a folder closed to other
+  # users (as root's home often is) is not.
+  if ! runuser -u "$bench_user" -- test -r "$script" </dev/null ||
+     ! runuser -u "$bench_user" -- bash -c 'command -v "$1" >/dev/null && test -x "$(command -v "$1")"' _ "$program" </dev/null; then
+    echo "pulse_bench: the user $bench_user cannot run $program (or $script): a folder on the way is" \
+      "closed to other users; skipped" >&2
+    exit 77
+  fi
   exec runuser -u "$bench_user" -- env QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
     DALVO_AUDIO_FRAMES="${DALVO_AUDIO_FRAMES:-}" PULSE_LATENCY_MSEC="${PULSE_LATENCY_MSEC:-}" \
-    bash "$(readlink -f "$0")" "$@" </dev/null
+    bash "$script" "$program" "$@" </dev/null
 fi
 
 [ -z "${DALVO_AUDIO_FRAMES:-}" ] && unset DALVO_AUDIO_FRAMES
