@@ -16,7 +16,10 @@ if [ "$(id -u)" -eq 0 ]; then
     echo "usage: pulse_bench.sh PROGRAM [ARGS...]" >&2
     exit 2
   fi
-  id "$bench_user" >/dev/null 2>&1 || useradd -m "$bench_user"
+  if ! id "$bench_user" >/dev/null 2>&1 && ! useradd -m "$bench_user"; then
+    echo "pulse_bench: cannot make the user $bench_user to run the server as" >&2
+    exit 77
+  fi
   script=$(readlink -f "$0")
   program=$1
   shift
@@ -68,9 +71,11 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=
   -F "$runtime/server.pa" --log-level=debug --log-time=1 --log-target=file:"$runtime/server.log" </dev/null >/dev/null 2>&1 &
 server_pid=$!
 
+# Ten seconds at most in all, so that a test run through the script keeps within its time limit.
 started=no
-for _ in $(seq 50); do
-  if timeout 5 pactl info >/dev/null 2>&1; then started=yes; break; fi
+give_up=$((SECONDS + 10))
+while [ "$SECONDS" -lt "$give_up" ]; do
+  if timeout 2 pactl info >/dev/null 2>&1; then started=yes; break; fi
   sleep 0.1
 done
 if [ "$started" != yes ]; then
