@@ -36,12 +36,11 @@ Pace Meter::stop() const {
 
 void Print(const Pace& pace) {
     std::printf("  samples pulled       %.0f per second (%.3f x 11025)%s\n", pace.pulledPerSecond,
-                pace.pulledPerSecond / cw::kWaveSampleRate,
-                pace.inStep() ? ", in step" : ": not in step");
+                pace.pulledPerSecond / cw::kWaveSampleRate, pace.inStep() ? ", in step" : ": not in step");
     if (pace.underruns >= 0)
         std::printf("  server underruns     %.1f per second (%ld in %.1f s)\n",
-                    pace.seconds > 0 ? static_cast<double>(pace.underruns) / pace.seconds : 0.0, pace.underruns,
-                    pace.seconds);
+                    pace.seconds > 0 ? static_cast<double>(pace.underruns) / pace.seconds : 0.0,
+                    pace.underruns, pace.seconds);
 }
 
 } // namespace sound_pace
