@@ -12,9 +12,11 @@ void* g_stationUserdata = nullptr;
 std::atomic<audio_tap::Observer> g_observer{nullptr};
 std::atomic<int> g_obtainedFrames{0};
 std::atomic<int> g_obtainedRate{0};
+std::atomic<std::uint64_t> g_pulledFrames{0};
 
 void SDLCALL TappingCallback(void*, Uint8* stream, int len) {
     g_stationCallback(g_stationUserdata, stream, len);
+    g_pulledFrames += static_cast<std::uint64_t>(len) / sizeof(std::int16_t);
     if (const audio_tap::Observer observer = g_observer.load())
         observer(reinterpret_cast<const std::int16_t*>(stream), len / static_cast<int>(sizeof(std::int16_t)));
 }
@@ -31,6 +33,9 @@ int ObtainedFrames() {
 }
 int ObtainedRate() {
     return g_obtainedRate.load();
+}
+std::uint64_t PulledFrames() {
+    return g_pulledFrames.load();
 }
 
 } // namespace audio_tap

@@ -17,5 +17,7 @@ void SetObserver(Observer observer);
 // What the device opened with (0 until then).
 int ObtainedFrames();
 int ObtainedRate();
+// Frames the device has pulled through the station's callback since it opened (any thread).
+std::uint64_t PulledFrames();
 
 } // namespace audio_tap

@@ -7,11 +7,17 @@
 // earliest start the keyer planned for it (the previous element's planned end plus one element
 // space). The first element of each run starts when the paddle is pressed and has no plan.
 //
+// The starts are write times, on the steady clock, so they do not depend on the driver's pace; the
+// samples the device pulled per second against 11025 and, on scripts/pulse_bench.sh's private
+// PulseAudio server, its underruns say whether the output kept pace (bench/sound_pace.h). The
+// device is observed through bench/audio_tap.h.
+//
 // Usage: iambic_bench [--elements N]
 // Audio goes to SDL's default driver; SDL_AUDIODRIVER=dummy (or disk) runs it without a sound
-// card.
+// card, and scripts/pulse_bench.sh on a private PulseAudio server.
 #include "bench/bench_station.h"
 #include "bench/bench_timing.h"
+#include "bench/sound_pace.h"
 #include "common/cwconst.h"
 #include "common/morselib.h"
 #include "common/rounding.h"
@@ -116,6 +122,8 @@ int main(int argc, char** argv) {
                 "device); target: median <= 1 ms, p99 <= 2 ms\n");
     std::printf("  %-5s %-8s %6s %6s %8s %8s %8s\n", "wpm", "paddles", "dit", "dah", "median", "p99", "max");
     bool met = true;
+    sound_pace::Meter pace;
+    pace.start();
     for (int wpm : {12, 25, 40}) {
         const int dit = static_cast<int>(cw::Round(1200.0L / wpm));
         settings.tbDit->setValue(dit);
@@ -133,8 +141,10 @@ int main(int argc, char** argv) {
                         dit, 3 * dit, median, p99, *std::max_element(errors.begin(), errors.end()));
         }
     }
-    std::printf("  audio driver %s; targets %s\n", SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "(none)",
-                met ? "met" : "NOT met");
+    const sound_pace::Pace pulled = pace.stop();
+    std::printf("  audio driver         %s; targets %s\n",
+                SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "(none)", met ? "met" : "NOT met");
+    sound_pace::Print(pulled);
 
     pad.StatData.Closing = true;
     pad.Loop.Finish();

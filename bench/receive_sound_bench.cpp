@@ -20,12 +20,18 @@
 // code is unchanged): the wrapper installs a callback that runs the station's, then reads what it
 // produced.
 //
+// It also reports the samples the device pulled per second against 11025 and, on
+// scripts/pulse_bench.sh's private PulseAudio server, that server's underruns (bench/sound_pace.h).
+// Spaces are timed by the stream's sample positions only while the device pulls in step.
+//
 // Usage: receive_sound_bench [--records N]
-// Audio goes to SDL's default driver; SDL_AUDIODRIVER=dummy runs it without a sound card.
-// DALVO_AUDIO_FRAMES sets the device buffer, as for the station.
+// Audio goes to SDL's default driver; SDL_AUDIODRIVER=dummy runs it without a sound card, and
+// scripts/pulse_bench.sh on a private PulseAudio server. DALVO_AUDIO_FRAMES sets the device
+// buffer, as for the station.
 #include "bench/bench_station.h"
 #include "bench/audio_tap.h"
 #include "bench/bench_timing.h"
+#include "bench/sound_pace.h"
 #include "common/cwconst.h"
 #include "common/morselib.h"
 #include "common/records.h"
@@ -94,9 +100,6 @@ std::uint64_t g_streamSamples = 0;
 bool g_inTone = false;
 int g_silentRun = 0;
 PlayedMark g_open;
-std::atomic<SteadyNs> g_firstCallbackNs{0};
-std::atomic<SteadyNs> g_lastCallbackNs{0};
-std::atomic<std::uint64_t> g_samplesAtLastCallback{0};
 
 void ObserveSamples(const std::int16_t* samples, int count) {
     const SteadyNs handed = NowNs();
@@ -121,10 +124,6 @@ void ObserveSamples(const std::int16_t* samples, int count) {
         }
     }
     g_streamSamples += static_cast<std::uint64_t>(count);
-    if (g_firstCallbackNs.load(std::memory_order_relaxed) == 0)
-        g_firstCallbackNs.store(handed);
-    g_lastCallbackNs.store(handed);
-    g_samplesAtLastCallback.store(g_streamSamples);
 }
 
 constexpr std::array<int, 3> kSpeeds{70, 100, 150};
@@ -270,7 +269,10 @@ int main(int argc, char** argv) {
     Deviations spacesWritten;   // between the station's writes to the wave device
     int missed = 0;
     int misplayed = 0;
+    double firstRecordMs = -1; // the first record after the start, when measured
 
+    sound_pace::Meter pace;
+    pace.start();
     for (int i = 0; i < options.records; ++i) {
         const int speed = kSpeeds[static_cast<std::size_t>(i) % kSpeeds.size()];
         pad.SettingsForm->tbRxSpeed->setValue(speed);
@@ -304,6 +306,8 @@ int main(int argc, char** argv) {
             return static_cast<double>(cw::Round(static_cast<long double>(std::abs(entry)) * speed / 100));
         };
         latenciesMs.push_back(static_cast<double>(g_marks[before].startNs - sent) / 1e6 - scaled(list[0]));
+        if (i == 0)
+            firstRecordMs = latenciesMs.back();
         toWriteMs.push_back(static_cast<double>(wave.writes.front() - sent) / 1e6 - scaled(list[0]));
         toHandedMs.push_back(static_cast<double>(g_marks[before].startNs - wave.writes.front()) / 1e6);
         for (std::size_t m = 0; m < expectedMarks; ++m) {
@@ -324,12 +328,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    // How fast the driver really pulls samples: the dummy driver waits a whole number of
-    // milliseconds between callbacks, so its stream runs faster than the wall clock.
-    const double pullSeconds =
-        static_cast<double>(g_lastCallbackNs.load() - g_firstCallbackNs.load()) / 1e9;
-    const double pullRate = pullSeconds > 0 ? static_cast<double>(g_samplesAtLastCallback.load()) / pullSeconds : 0;
-    const bool streamInStep = std::fabs(pullRate / rate - 1) < 0.005;
+    // The stream's sample positions are the played times only while the driver pulls in step.
+    const sound_pace::Pace pulled = pace.stop();
+    const bool streamInStep = pulled.inStep();
 
     const char* currentDriver = SDL_GetCurrentAudioDriver();
     const std::string driver = currentDriver ? currentDriver : "(none)";
@@ -342,9 +343,10 @@ int main(int argc, char** argv) {
                 "sample of its playback in the device's output (its buffer handed over plus its place in it),\n"
                 "the station idle before each record; the record's scaled 1 ms leading space is left out (the\n"
                 "station times it on its millisecond clock, so a single figure can be off by up to 1 ms either way)\n");
-    std::printf("  audio driver         %s, pulling %.0f samples/s\n", driver.c_str(), pullRate);
+    std::printf("  audio driver         %s\n", driver.c_str());
     std::printf("  device buffer        %d frames at %d Hz = %.1f ms (requested %d)\n", audio_tap::ObtainedFrames(),
                 audio_tap::ObtainedRate(), periodMs, cw::audioDeviceFrames());
+    sound_pace::Print(pulled);
     std::printf("  records              %zu measured, %d missed, %d played with a wrong number of marks\n",
                 latenciesMs.size(), missed, misplayed);
     if (latenciesMs.empty())
@@ -355,6 +357,8 @@ int main(int argc, char** argv) {
     std::printf("  99th percentile      %6.2f ms\n", Percentile(latenciesMs, 0.99));
     std::printf("  min / max            %6.2f / %.2f ms\n", *std::min_element(latenciesMs.begin(), latenciesMs.end()),
                 *std::max_element(latenciesMs.begin(), latenciesMs.end()));
+    if (firstRecordMs >= 0)
+        std::printf("  first record         %6.2f ms (the first after the start)\n", firstRecordMs);
     std::printf("  of which the station (sent -> tone written to the wave device): median %.2f, p99 %.2f ms\n",
                 Percentile(toWriteMs, 0.5), Percentile(toWriteMs, 0.99));
     std::printf("  and the device (written -> first sample in the output):         median %.2f, p99 %.2f ms\n",

@@ -5,16 +5,22 @@
 //    go down to the first sample of that tone in the device's output: the moment the SDL audio
 //    callback hands its buffer to the audio device plus the sample's place in that buffer. The callback is observed by wrapping SDL_OpenAudioDevice in this program
 //    (the station's own code is unchanged): the wrapper installs a callback that runs the
-//    station's callback, then looks for the tone in what it produced.
+//    station's callback, then looks for the tone in what it produced. A first sample is timed by
+//    the hand-off of its buffer, not by its place in the device's stream, so the figure does not
+//    depend on the driver's pace; the samples pulled per second against 11025 and, on
+//    scripts/pulse_bench.sh's private PulseAudio server, its underruns say whether the output
+//    kept pace with real time (bench/sound_pace.h).
 // 2. Idle CPU: the keying loop runs its passes for a while with no key and no playback; the CPU
 //    time (getrusage) is divided by the wall time.
 //
 // Usage: sidetone_bench [--keydowns N] [--idle-seconds S]
 // Audio goes to SDL's default driver; SDL_AUDIODRIVER=dummy (or disk) runs it without a sound
-// card. DALVO_AUDIO_FRAMES sets the device buffer, as for the station.
+// card, and scripts/pulse_bench.sh on a private PulseAudio server. DALVO_AUDIO_FRAMES sets the
+// device buffer, as for the station.
 #include "bench/bench_station.h"
 #include "bench/audio_tap.h"
 #include "bench/bench_timing.h"
+#include "bench/sound_pace.h"
 #include "common/cwconst.h"
 #include "common/morselib.h"
 #include "platform/clock.h"
@@ -144,6 +150,8 @@ int main(int argc, char** argv) {
     std::vector<double> latenciesMs;
     int missed = 0;
     PassesFor(pad, 200);
+    sound_pace::Meter pace;
+    pace.start();
     for (int i = 0; i < options.keyDowns; ++i) {
         key.press();
         const SteadyNs pressed = NowNs();
@@ -159,6 +167,7 @@ int main(int argc, char** argv) {
         key.release();
         PassesFor(pad, 60 + (i % 7));  // a silent gap of varying length
     }
+    const sound_pace::Pace pulled = pace.stop();
 
     // --- Idle CPU ---
     PassesFor(pad, 300);
@@ -183,6 +192,7 @@ int main(int argc, char** argv) {
     std::printf("  device buffer        %d frames at %d Hz = %.1f ms (requested %d)\n", audio_tap::ObtainedFrames(),
                 audio_tap::ObtainedRate(), audio_tap::ObtainedRate() ? 1000.0 * audio_tap::ObtainedFrames() / audio_tap::ObtainedRate() : 0.0,
                 cw::audioDeviceFrames());
+    sound_pace::Print(pulled);
     if (latenciesMs.empty()) {
         std::printf("  no key-down reached the device (%d missed)\n", missed);
         return 1;

@@ -1,5 +1,6 @@
 #include "bench/sound_recording.h"
 
+#include "bench/sound_pace.h"
 #include "platform/wave_out.h"
 
 #include <pulse/error.h>
@@ -120,7 +121,7 @@ Sound Recorder::stop(double pulledPerSecond) {
     const std::size_t callbacks = g_tapCallbacks.load();
     sound.samples.assign(g_tapSamples.begin(), g_tapSamples.begin() + frames);
     sound.timeNs.resize(frames);
-    sound.deviceClockInStep = std::abs(pulledPerSecond / cw::kWaveSampleRate - 1) < 0.02;
+    sound.deviceClockInStep = sound_pace::InStep(pulledPerSecond);
     const bench::SteadyNs first = callbacks ? g_tapHandOffNs[0] : 0;
     for (std::size_t c = 0; c < callbacks; ++c) {
         const std::size_t end = c + 1 < callbacks ? g_tapCallbackStart[c + 1] : frames;

@@ -6,16 +6,36 @@
 #
 # The server refuses to run as root: as root, the script runs itself as the user "pulsebench"
 # (made on first use). Every wait is bounded, so it never hangs without a sound system.
-# Exit status: the program's, or 77 when no server could be started.
+# Exit status: the program's, or 77 when it cannot be run there (no PulseAudio, no server, or a
+# program the user "pulsebench" cannot reach).
 set -euo pipefail
 
 bench_user=pulsebench
 if [ "$(id -u)" -eq 0 ]; then
-  id "$bench_user" >/dev/null 2>&1 || useradd -m "$bench_user"
-  # The program and its folder must be reachable by that user.
+  if [ $# -eq 0 ]; then
+    echo "usage: pulse_bench.sh PROGRAM [ARGS...]" >&2
+    exit 2
+  fi
+  if ! id "$bench_user" >/dev/null 2>&1 && ! useradd -m "$bench_user"; then
+    echo "pulse_bench: cannot make the user $bench_user to run the server as" >&2
+    exit 77
+  fi
+  script=$(readlink -f "$0")
+  program=$1
+  shift
+  # A path is made absolute, so that it does not depend on a working folder the user may not enter.
+  case "$program" in */*) program=$(readlink -f "$program") ;; esac
+  # The script and the program must be reachable by that user: a clone in a folder closed to other
+  # users (as root's home often is) is not.
+  if ! runuser -u "$bench_user" -- test -r "$script" </dev/null ||
+     ! runuser -u "$bench_user" -- bash -c 'command -v "$1" >/dev/null && test -x "$(command -v "$1")"' _ "$program" </dev/null; then
+    echo "pulse_bench: the user $bench_user cannot run $program (or $script): a folder on the way is" \
+      "closed to other users; skipped" >&2
+    exit 77
+  fi
   exec runuser -u "$bench_user" -- env QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
     DALVO_AUDIO_FRAMES="${DALVO_AUDIO_FRAMES:-}" PULSE_LATENCY_MSEC="${PULSE_LATENCY_MSEC:-}" \
-    bash "$(readlink -f "$0")" "$@" </dev/null
+    bash "$script" "$program" "$@" </dev/null
 fi
 
 [ -z "${DALVO_AUDIO_FRAMES:-}" ] && unset DALVO_AUDIO_FRAMES
@@ -51,9 +71,11 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=
   -F "$runtime/server.pa" --log-level=debug --log-time=1 --log-target=file:"$runtime/server.log" </dev/null >/dev/null 2>&1 &
 server_pid=$!
 
+# Ten seconds at most in all, so that a test run through the script keeps within its time limit.
 started=no
-for _ in $(seq 50); do
-  if timeout 5 pactl info >/dev/null 2>&1; then started=yes; break; fi
+give_up=$((SECONDS + 10))
+while [ "$SECONDS" -lt "$give_up" ]; do
+  if timeout 2 pactl info >/dev/null 2>&1; then started=yes; break; fi
   sleep 0.1
 done
 if [ "$started" != yes ]; then
