@@ -19,6 +19,7 @@
 #include "bench/audio_tap.h"
 #include "bench/bench_station.h"
 #include "bench/bench_timing.h"
+#include "bench/sound_pace.h"
 #include "bench/sound_recording.h"
 #include "platform/clock.h"
 #include "platform/key_state.h"
@@ -28,7 +29,6 @@
 #include <SDL.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -90,16 +90,6 @@ struct Stats {
     }
 };
 
-// Underruns of playback streams the sound server has logged so far (scripts/pulse_bench.sh runs it
-// with its debug log, which notes each), or -1 when there is no such log.
-long ServerUnderruns() {
-    const QByteArray path = qgetenv("PULSE_BENCH_SERVER_LOG");
-    QFile log(QString::fromLocal8Bit(path));
-    if (path.isEmpty() || !log.open(QIODevice::ReadOnly))
-        return -1;
-    return static_cast<long>(log.readAll().count("underrun of '"));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -137,9 +127,8 @@ int main(int argc, char** argv) {
     pad.StatData.BreakIn = true;
     pad.Loop.Start();
     PassesFor(pad, 300);
-    const long underrunsBefore = ServerUnderruns();
-    const SteadyNs runStart = NowNs();
-    const std::uint64_t pulledBefore = sound_recording::PulledFrames();
+    sound_pace::Meter pace;
+    pace.start();
     for (int i = 0; i < marks; ++i) {
         key.set(true);
         PassesFor(pad, kMarksMs[i % std::size(kMarksMs)]);
@@ -147,11 +136,8 @@ int main(int argc, char** argv) {
         PassesFor(pad, kSpacesMs[i % std::size(kSpacesMs)]);
     }
     PassesFor(pad, 400);
-    const double runSeconds = static_cast<double>(NowNs() - runStart) / 1e9;
-    const double pulledPerSecond =
-        static_cast<double>(sound_recording::PulledFrames() - pulledBefore) / runSeconds;
-    const long underruns = ServerUnderruns() - underrunsBefore;
-    const sound_recording::Sound sound = recorder.stop(pulledPerSecond);
+    const sound_pace::Pace pulled = pace.stop();
+    const sound_recording::Sound sound = recorder.stop(pulled.pulledPerSecond);
     pad.StatData.Closing = true;
     pad.Loop.Finish();
     QApplication::processEvents();
@@ -162,10 +148,7 @@ int main(int argc, char** argv) {
     std::printf("  audio driver         %s, device buffer %d frames (%.1f ms), key-up by %s\n", driver.c_str(),
                 audio_tap::ObtainedFrames(), 1000.0 * audio_tap::ObtainedFrames() / cw::kWaveSampleRate,
                 loopMethod ? "the loop's pass" : "reset");
-    std::printf("  samples pulled       %.0f per second (%.3f x 11025)%s\n", pulledPerSecond,
-                pulledPerSecond / cw::kWaveSampleRate, sound.deviceClockInStep ? "" : ": not in step, timed by hand-off");
-    if (underrunsBefore >= 0)
-        std::printf("  server underruns     %.1f per second\n", underruns / runSeconds);
+    sound_pace::Print(pulled);
     if (key.downSeen.size() != static_cast<std::size_t>(marks) || key.upSeen.size() != key.downSeen.size()) {
         std::printf("  the keying loop saw %zu key-downs and %zu key-ups\n", key.downSeen.size(), key.upSeen.size());
         return 1;

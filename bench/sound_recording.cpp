@@ -22,7 +22,6 @@ constexpr bench::SteadyNs kDropOutNs = 1'000'000;
 constexpr std::size_t kMaxTapFrames = 11025 * 600;
 
 // The device's output, filled on the audio thread while listening.
-std::atomic<std::uint64_t> g_pulled{0};
 std::atomic<bool> g_listening{false};
 std::vector<std::int16_t> g_tapSamples;
 std::vector<bench::SteadyNs> g_tapHandOffNs; // per callback
@@ -34,7 +33,6 @@ std::atomic<std::size_t> g_tapCallbacks{0};
 
 void ObserveCallback(const std::int16_t* samples, int count) {
     const bench::SteadyNs handed = bench::NowNs();
-    g_pulled += static_cast<std::uint64_t>(count);
     if (!g_listening.load())
         return;
     const std::size_t at = g_tapFrames.load();
@@ -46,10 +44,6 @@ void ObserveCallback(const std::int16_t* samples, int count) {
     g_tapCallbackStart[callback] = at;
     g_tapFrames.store(at + count);
     g_tapCallbacks.store(callback + 1);
-}
-
-std::uint64_t PulledFrames() {
-    return g_pulled.load();
 }
 
 Recorder::~Recorder() {

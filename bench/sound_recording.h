@@ -34,10 +34,9 @@ struct Burst {
 // Tones are told apart by silences of 30 ms and more.
 std::vector<Burst> Bursts(const Sound& sound);
 
-// The audio tap's observer: counts the frames the device pulled and keeps them when the recorder
-// listens to the device.
+// The audio tap's observer: keeps the frames the device pulled while the recorder listens to the
+// device.
 void ObserveCallback(const std::int16_t* samples, int count);
-std::uint64_t PulledFrames();
 
 class Recorder {
   public:
