@@ -3,8 +3,9 @@
 //
 // Where the station plays through a PulseAudio server or PipeWire, the sound is recorded from the
 // server's monitor of its default sink (run it against a private server with a null sink:
-// scripts/pulse_bench.sh, scripts/pipewire_bench.sh). On any other driver it is what the station's audio callback handed to
-// the device, timed by the hand-off (on SDL's dummy and disk drivers that is all there is).
+// scripts/pulse_bench.sh, scripts/pipewire_bench.sh). On any other driver it is what the
+// station's audio callback handed to the device, timed by the hand-off (on SDL's dummy and disk
+// drivers that is all there is).
 //
 // Per run it reports: marks that had a drop-out (silence of more than a millisecond inside the
 // tone), the samples the device pulled per second against 11025, tone and space length against
@@ -161,8 +162,8 @@ int main(int argc, char** argv) {
             losses += loss.lengthNs >= 1'000'000 ? 1 : 0;
             lostNs += loss.lengthNs;
         }
-        std::printf("  recording losses     %d, %.1f ms in all (dropped by the server from its monitor; not drop-outs)\n",
-                    losses, static_cast<double>(lostNs) / 1e6);
+        // Left out of the drop-outs: the server dropped them from its monitor, not from the sink.
+        std::printf("  recording losses     %d, %.1f ms in all\n", losses, static_cast<double>(lostNs) / 1e6);
     }
     if (key.downSeen.size() != static_cast<std::size_t>(marks) || key.upSeen.size() != key.downSeen.size()) {
         std::printf("  the keying loop saw %zu key-downs and %zu key-ups\n", key.downSeen.size(), key.upSeen.size());

@@ -112,7 +112,8 @@ std::vector<bench::SteadyNs> SampleClockZeros(const std::vector<bench::SteadyNs>
     std::vector<bench::SteadyNs> zeros(arrivedNs.size());
     std::deque<std::pair<std::size_t, bench::SteadyNs>> soonest; // increasing, of blocks k..k+window
     for (std::size_t k = arrivedNs.size(); k-- > 0;) {
-        const auto made = static_cast<bench::SteadyNs>(1e9 * static_cast<double>((k + 1) * kBlockFrames) / kServerRate);
+        const auto made =
+            static_cast<bench::SteadyNs>(1e9 * static_cast<double>((k + 1) * kBlockFrames) / kServerRate);
         const bench::SteadyNs zero = arrivedNs[k] - made;
         while (!soonest.empty() && soonest.back().second >= zero)
             soonest.pop_back();
@@ -139,8 +140,10 @@ Sound Recorder::stop(double pulledPerSecond) {
             if (zeros[k] > zeros[k - 1])
                 sound.recordingLosses.push_back({k * kBlockFrames, zeros[k] - zeros[k - 1]});
         }
-        for (std::size_t i = 0; i < sound.samples.size(); ++i)
-            sound.timeNs[i] = zeros[i / kBlockFrames] + static_cast<bench::SteadyNs>(1e9 * static_cast<double>(i) / kServerRate);
+        for (std::size_t i = 0; i < sound.samples.size(); ++i) {
+            const double seconds = static_cast<double>(i) / kServerRate;
+            sound.timeNs[i] = zeros[i / kBlockFrames] + static_cast<bench::SteadyNs>(1e9 * seconds);
+        }
         return sound;
     }
     g_listening = false;
