@@ -51,7 +51,7 @@ fail() {
   exit 77
 }
 
-# Waits up to five seconds for a command to succeed.
+# Tries a command for about five seconds, each try bounded too, until it succeeds.
 wait_for() {
   local _
   for _ in $(seq 50); do
