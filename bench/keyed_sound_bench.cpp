@@ -1,10 +1,11 @@
 // Keyed-sound benchmark: keys a known pattern of marks and spaces on the real pad's keyboard key,
 // through its keying loop, and looks at the sound that comes out.
 //
-// Where the station plays through a PulseAudio server, the sound is recorded from that server's
-// monitor of its default sink (run it against a private server with a null sink:
-// scripts/pulse_bench.sh). On any other driver it is what the station's audio callback handed to
-// the device, timed by the hand-off (on SDL's dummy and disk drivers that is all there is).
+// Where the station plays through a PulseAudio server or PipeWire, the sound is recorded from the
+// server's monitor of its default sink (run it against a private server with a null sink:
+// scripts/pulse_bench.sh, scripts/pipewire_bench.sh). On any other driver it is what the
+// station's audio callback handed to the device, timed by the hand-off (on SDL's dummy and disk
+// drivers that is all there is).
 //
 // Per run it reports: marks that had a drop-out (silence of more than a millisecond inside the
 // tone), the samples the device pulled per second against 11025, tone and space length against
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
     cw::Tcwpad& pad = station.pad;
     const char* currentDriver = SDL_GetCurrentAudioDriver();
     const std::string driver = currentDriver ? currentDriver : "(none)";
-    sound_recording::Recorder recorder(driver == "pulseaudio");
+    // PipeWire's PulseAudio service records its sinks' monitors too (scripts/pipewire_bench.sh).
+    sound_recording::Recorder recorder(driver == "pulseaudio" || driver == "pipewire");
     if (!recorder.start())
         return 1;
 
@@ -149,6 +151,16 @@ int main(int argc, char** argv) {
                 audio_tap::ObtainedFrames(), 1000.0 * audio_tap::ObtainedFrames() / cw::kWaveSampleRate,
                 loopMethod ? "the loop's pass" : "reset");
     sound_pace::Print(pulled);
+    if (recorder.fromServer()) {
+        int losses = 0;
+        SteadyNs lostNs = 0;
+        for (const auto& loss : sound.recordingLosses) {
+            losses += loss.lengthNs >= 1'000'000 ? 1 : 0;
+            lostNs += loss.lengthNs;
+        }
+        // Left out of the drop-outs: the server dropped them from its monitor, not from the sink.
+        std::printf("  recording losses     %d, %.1f ms in all\n", losses, static_cast<double>(lostNs) / 1e6);
+    }
     if (key.downSeen.size() != static_cast<std::size_t>(marks) || key.upSeen.size() != key.downSeen.size()) {
         std::printf("  the keying loop saw %zu key-downs and %zu key-ups\n", key.downSeen.size(), key.upSeen.size());
         return 1;

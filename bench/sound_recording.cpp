@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <limits>
+#include <utility>
 
 namespace sound_recording {
 
@@ -75,13 +77,11 @@ bool Recorder::start() {
         return false;
     }
     serverSamples_.reserve(static_cast<std::size_t>(kServerRate) * 600);
-    serverStartNs_ = std::numeric_limits<bench::SteadyNs>::max();
+    blockArrivedNs_.reserve(static_cast<std::size_t>(kServerRate) * 600 / kBlockFrames);
     reader_ = std::thread([this] { readServer(); });
     return true;
 }
 
-// The sample clock's zero is placed by the block that arrived soonest after its last sample: no
-// block can have arrived before its samples were made.
 void Recorder::readServer() {
     std::int16_t block[kBlockFrames];
     while (!stopping_) {
@@ -90,12 +90,37 @@ void Recorder::readServer() {
             std::fprintf(stderr, "recording stopped: %s\n", pa_strerror(error));
             return;
         }
-        const bench::SteadyNs arrived = bench::NowNs();
+        blockArrivedNs_.push_back(bench::NowNs());
         serverSamples_.insert(serverSamples_.end(), block, block + kBlockFrames);
-        const auto made = static_cast<bench::SteadyNs>(1e9 * static_cast<double>(serverSamples_.size()) / kServerRate);
-        serverStartNs_ = std::min(serverStartNs_, arrived - made);
     }
 }
+
+namespace {
+
+// Where the sample clock's zero lies for each block. No block can have arrived before its samples
+// were made, so the block that arrived soonest after its last sample places it. A server that
+// drops samples (PipeWire's PulseAudio service loses a whole cycle of a monitor it could not serve
+// in time) moves the zero later from there on; the soonest block is therefore sought only from
+// each block onwards, within a window long enough to hold one that came without delay.
+std::vector<bench::SteadyNs> SampleClockZeros(const std::vector<bench::SteadyNs>& arrivedNs) {
+    constexpr std::size_t kWindow = kServerRate / kBlockFrames; // a second
+    std::vector<bench::SteadyNs> zeros(arrivedNs.size());
+    std::deque<std::pair<std::size_t, bench::SteadyNs>> soonest; // increasing, of blocks k..k+window
+    for (std::size_t k = arrivedNs.size(); k-- > 0;) {
+        const auto made =
+            static_cast<bench::SteadyNs>(1e9 * static_cast<double>((k + 1) * kBlockFrames) / kServerRate);
+        const bench::SteadyNs zero = arrivedNs[k] - made;
+        while (!soonest.empty() && soonest.back().second >= zero)
+            soonest.pop_back();
+        soonest.emplace_back(k, zero);
+        while (soonest.front().first > k + kWindow)
+            soonest.pop_front();
+        zeros[k] = soonest.front().second;
+    }
+    return zeros;
+}
+
+} // namespace
 
 Sound Recorder::stop(double pulledPerSecond) {
     Sound sound;
@@ -105,8 +130,15 @@ Sound Recorder::stop(double pulledPerSecond) {
         sound.rate = kServerRate;
         sound.samples = std::move(serverSamples_);
         sound.timeNs.resize(sound.samples.size());
-        for (std::size_t i = 0; i < sound.samples.size(); ++i)
-            sound.timeNs[i] = serverStartNs_ + static_cast<bench::SteadyNs>(1e9 * static_cast<double>(i) / kServerRate);
+        const std::vector<bench::SteadyNs> zeros = SampleClockZeros(blockArrivedNs_);
+        for (std::size_t k = 1; k < zeros.size(); ++k) {
+            if (zeros[k] > zeros[k - 1])
+                sound.recordingLosses.push_back({k * kBlockFrames, zeros[k] - zeros[k - 1]});
+        }
+        for (std::size_t i = 0; i < sound.samples.size(); ++i) {
+            const double seconds = static_cast<double>(i) / kServerRate;
+            sound.timeNs[i] = zeros[i / kBlockFrames] + static_cast<bench::SteadyNs>(1e9 * seconds);
+        }
         return sound;
     }
     g_listening = false;
@@ -136,12 +168,17 @@ std::vector<Burst> Bursts(const Sound& sound) {
     const auto sampleNs = static_cast<bench::SteadyNs>(1e9 / sound.rate);
     bool inBurst = false;
     bench::SteadyNs lastAudibleNs = 0;
+    bench::SteadyNs lostSinceAudibleNs = 0;
+    auto loss = sound.recordingLosses.begin();
     for (std::size_t i = 0; i < sound.samples.size(); ++i) {
+        if (loss != sound.recordingLosses.end() && loss->beforeSample == i)
+            lostSinceAudibleNs += (loss++)->lengthNs;
         if (std::abs(sound.samples[i]) < kAudible)
             continue;
         const bench::SteadyNs t = sound.timeNs[i];
+        const bench::SteadyNs lostNs = std::exchange(lostSinceAudibleNs, 0);
         if (inBurst && t - lastAudibleNs < kToneGapNs) {
-            const bench::SteadyNs gap = t - lastAudibleNs - sampleNs;
+            const bench::SteadyNs gap = t - lastAudibleNs - sampleNs - lostNs;
             if (gap > kDropOutNs)
                 bursts.back().longestGapNs = std::max(bursts.back().longestGapNs, gap);
         } else {

@@ -21,6 +21,13 @@ struct Sound {
     // The sample clock runs at its nominal rate, so lengths count in samples; else each sample is
     // timed by the hand-off of the buffer it came in.
     bool deviceClockInStep = true;
+    // Stretches the server dropped from the recording, by the first sample after each: the time
+    // they left out is the recorder's gap, not the player's, and is not taken for a drop-out.
+    struct Loss {
+        std::size_t beforeSample = 0;
+        bench::SteadyNs lengthNs = 0;
+    };
+    std::vector<Loss> recordingLosses;
 };
 
 // One stretch of tone, from its first to just past its last audible sample. Silences of more than
@@ -59,7 +66,7 @@ class Recorder {
     std::thread reader_;
     std::atomic<bool> stopping_{false};
     std::vector<std::int16_t> serverSamples_;
-    bench::SteadyNs serverStartNs_ = 0; // the sample clock's zero on the steady clock
+    std::vector<bench::SteadyNs> blockArrivedNs_; // per block of serverSamples_
 };
 
 } // namespace sound_recording

@@ -11,6 +11,7 @@ packages=(
   xvfb xdotool x11-apps openbox
   poppler-utils
   pulseaudio pulseaudio-utils libpulse-dev
+  pipewire pipewire-pulse wireplumber dbus-daemon
 )
 
 missing=()
