@@ -52,8 +52,8 @@ inline constexpr int kDefaultAudioFrames = 32;
 // What the device asks a PulseAudio server to hold for it, unless PULSE_LATENCY_MSEC says
 // otherwise. SDL's PulseAudio backend would ask for a single device buffer, which a desktop's
 // server does not keep filled: the sound breaks up. Chosen with the device buffer by measurement
-// on a PulseAudio server (README, "Sound").
-inline constexpr int kSoundServerLatencyMs = 23;
+// on a PulseAudio server (README, "Sound"): the smallest that kept the sidetone free of drop-outs.
+inline constexpr int kSoundServerLatencyMs = 30;
 
 // kDefaultAudioFrames, or DALVO_AUDIO_FRAMES from the environment when that is a number from 16
 // to 8192.
