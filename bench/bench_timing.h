@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -32,6 +33,39 @@ inline double Percentile(std::vector<double> v, double p) {
     const auto index = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
     return v[std::min(index, v.size() - 1)];
 }
+
+// Signed deviations from what was meant, in ms, and their summaries.
+struct Deviations {
+    std::vector<double> signedMs;
+    double MeanAbs() const {
+        double sum = 0;
+        for (const double d : signedMs)
+            sum += std::fabs(d);
+        return signedMs.empty() ? 0 : sum / static_cast<double>(signedMs.size());
+    }
+    double Mean() const {
+        double sum = 0;
+        for (const double d : signedMs)
+            sum += d;
+        return signedMs.empty() ? 0 : sum / static_cast<double>(signedMs.size());
+    }
+    double PercentileAbs(double p) const {
+        std::vector<double> magnitudes;
+        for (const double d : signedMs)
+            magnitudes.push_back(std::fabs(d));
+        return magnitudes.empty() ? 0 : Percentile(magnitudes, p);
+    }
+    double MaxAbs() const {
+        double most = 0;
+        for (const double d : signedMs)
+            most = std::max(most, std::fabs(d));
+        return most;
+    }
+    std::size_t Within(double ms) const {
+        return static_cast<std::size_t>(
+            std::count_if(signedMs.begin(), signedMs.end(), [ms](double d) { return std::fabs(d) <= ms; }));
+    }
+};
 
 // A program folder for the benchmark's station with a library that holds only the space record;
 // false, said on stderr, when it cannot be made.

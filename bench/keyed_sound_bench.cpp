@@ -36,7 +36,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -70,26 +69,6 @@ class PatternKey final : public cw::KeyState {
 // elements, letters and words.
 constexpr int kMarksMs[] = {60, 180, 300, 90, 120, 60, 300};
 constexpr int kSpacesMs[] = {60, 180, 90, 250, 60, 120};
-
-struct Stats {
-    std::vector<double> values;
-    void add(double v) { values.push_back(v); }
-    double mean() const {
-        return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / values.size();
-    }
-    double percentileAbs(double p) const {
-        std::vector<double> magnitudes;
-        for (const double v : values)
-            magnitudes.push_back(std::abs(v));
-        return magnitudes.empty() ? 0 : Percentile(magnitudes, p);
-    }
-    double maxAbs() const {
-        double m = 0;
-        for (const double v : values)
-            m = std::max(m, std::abs(v));
-        return m;
-    }
-};
 
 } // namespace
 
@@ -167,7 +146,7 @@ int main(int argc, char** argv) {
     }
 
     // Each mark is the first burst of sound that starts after its key-down.
-    Stats toneError, spaceError, latency;
+    bench::Deviations toneError, spaceError, latency;
     int withDropOuts = 0, unheard = 0;
     double longestGapMs = 0;
     std::size_t next = 0;
@@ -183,8 +162,8 @@ int main(int argc, char** argv) {
         const auto& b = bursts[next];
         heard[i] = &b;
         const double keyedMs = static_cast<double>(key.upSeen[i] - key.downSeen[i]) / 1e6;
-        toneError.add(static_cast<double>(b.endNs - b.startNs) / 1e6 - keyedMs);
-        latency.add(static_cast<double>(b.startNs - key.downSeen[i]) / 1e6);
+        toneError.signedMs.push_back(static_cast<double>(b.endNs - b.startNs) / 1e6 - keyedMs);
+        latency.signedMs.push_back(static_cast<double>(b.startNs - key.downSeen[i]) / 1e6);
         if (b.longestGapNs > 0) {
             ++withDropOuts;
             longestGapMs = std::max(longestGapMs, static_cast<double>(b.longestGapNs) / 1e6);
@@ -194,36 +173,36 @@ int main(int argc, char** argv) {
     for (int i = 0; i + 1 < marks; ++i) {
         if (heard[i] && heard[i + 1]) {
             const double keyedMs = static_cast<double>(key.downSeen[i + 1] - key.upSeen[i]) / 1e6;
-            spaceError.add(static_cast<double>(heard[i + 1]->startNs - heard[i]->endNs) / 1e6 - keyedMs);
+            spaceError.signedMs.push_back(static_cast<double>(heard[i + 1]->startNs - heard[i]->endNs) / 1e6 - keyedMs);
         }
     }
-    if (latency.values.empty()) {
+    if (latency.signedMs.empty()) {
         std::printf("  no mark was heard\n");
         return 1;
     }
     std::printf("  marks heard          %d of %d\n", marks - unheard, marks);
     std::printf("  marks with drop-outs %d (longest gap %.1f ms)\n", withDropOuts, longestGapMs);
     std::printf("  tone length error    mean %+.2f ms, 90th percentile |%.2f|, max |%.2f| ms (the key's own length as the loop saw it)\n",
-                toneError.mean(), toneError.percentileAbs(0.9), toneError.maxAbs());
-    std::printf("  space length error   mean %+.2f ms, 90th percentile |%.2f|, max |%.2f| ms\n", spaceError.mean(),
-                spaceError.percentileAbs(0.9), spaceError.maxAbs());
+                toneError.Mean(), toneError.PercentileAbs(0.9), toneError.MaxAbs());
+    std::printf("  space length error   mean %+.2f ms, 90th percentile |%.2f|, max |%.2f| ms\n", spaceError.Mean(),
+                spaceError.PercentileAbs(0.9), spaceError.MaxAbs());
     std::printf("  key-to-sound         median %.1f ms, 90th percentile %.1f ms, max %.1f ms\n",
-                Percentile(latency.values, 0.5), Percentile(latency.values, 0.9),
-                *std::max_element(latency.values.begin(), latency.values.end()));
+                Percentile(latency.signedMs, 0.5), Percentile(latency.signedMs, 0.9),
+                *std::max_element(latency.signedMs.begin(), latency.signedMs.end()));
     if (heard[0]) {
-        std::printf("  first mark           tone error %+.2f ms, key-to-sound %.1f ms\n", toneError.values.front(),
-                    latency.values.front());
+        std::printf("  first mark           tone error %+.2f ms, key-to-sound %.1f ms\n", toneError.signedMs.front(),
+                    latency.signedMs.front());
     }
     // The held 300 ms dahs of the pattern on their own.
-    Stats held;
+    bench::Deviations held;
     for (int i = 0, k = 0; i < marks; ++i) {
         if (!heard[i])
             continue;
         if (kMarksMs[i % std::size(kMarksMs)] == 300)
-            held.add(toneError.values[k]);
+            held.signedMs.push_back(toneError.signedMs[k]);
         ++k;
     }
-    std::printf("  held 300 ms dahs     %zu, tone error mean %+.2f ms, max |%.2f| ms\n", held.values.size(),
-                held.mean(), held.maxAbs());
+    std::printf("  held 300 ms dahs     %zu, tone error mean %+.2f ms, max |%.2f| ms\n", held.signedMs.size(),
+                held.Mean(), held.MaxAbs());
     return 0;
 }

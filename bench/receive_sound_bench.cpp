@@ -181,38 +181,6 @@ QByteArray KeyingRecord(std::uint32_t packet, const std::vector<std::int32_t>& l
     return QByteArray(reinterpret_cast<const char*>(&r), sizeof(r));
 }
 
-struct Deviations {
-    std::vector<double> signedMs;
-    double MeanAbs() const {
-        double sum = 0;
-        for (const double d : signedMs)
-            sum += std::fabs(d);
-        return signedMs.empty() ? 0 : sum / static_cast<double>(signedMs.size());
-    }
-    double Mean() const {
-        double sum = 0;
-        for (const double d : signedMs)
-            sum += d;
-        return signedMs.empty() ? 0 : sum / static_cast<double>(signedMs.size());
-    }
-    double PercentileAbs(double p) const {
-        std::vector<double> magnitudes;
-        for (const double d : signedMs)
-            magnitudes.push_back(std::fabs(d));
-        return magnitudes.empty() ? 0 : Percentile(magnitudes, p);
-    }
-    double MaxAbs() const {
-        double most = 0;
-        for (const double d : signedMs)
-            most = std::max(most, std::fabs(d));
-        return most;
-    }
-    std::size_t Within(double ms) const {
-        return static_cast<std::size_t>(
-            std::count_if(signedMs.begin(), signedMs.end(), [ms](double d) { return std::fabs(d) <= ms; }));
-    }
-};
-
 const char* Verdict(bool met) {
     return met ? "PASS" : "MISS";
 }
@@ -263,10 +231,10 @@ int main(int argc, char** argv) {
     std::vector<double> latenciesMs;
     std::vector<double> toWriteMs;  // the station's share: sent -> first write to the wave device
     std::vector<double> toHandedMs; // the device's share: that write -> first sample in the output
-    Deviations marks;
-    Deviations spaces;          // from the stream's sample positions
-    Deviations spacesByCallback; // from the callbacks' clock: see below
-    Deviations spacesWritten;   // between the station's writes to the wave device
+    bench::Deviations marks;
+    bench::Deviations spaces;          // from the stream's sample positions
+    bench::Deviations spacesByCallback; // from the callbacks' clock: see below
+    bench::Deviations spacesWritten;   // between the station's writes to the wave device
     int missed = 0;
     int misplayed = 0;
     double firstRecordMs = -1; // the first record after the start, when measured
@@ -367,12 +335,12 @@ int main(int argc, char** argv) {
     // With a driver that pulls in step with the sample rate the stream's positions are the played
     // times; otherwise a space is taken from the callbacks' clock (the callback that handed each
     // mark's first sample, plus the sample's place in its buffer).
-    const Deviations& playedSpaces = streamInStep ? spaces : spacesByCallback;
+    const bench::Deviations& playedSpaces = streamInStep ? spaces : spacesByCallback;
     std::printf("Played marks and spaces against the list scaled by the incoming speed (%d, %d and %d %%)\n",
                 kSpeeds[0], kSpeeds[1], kSpeeds[2]);
     std::printf("  %-7s %6s %14s %13s %12s %12s %12s\n", "", "count", "mean |dev| ms", "p99 |dev| ms",
                 "max |dev| ms", "mean dev ms", "within 1 ms");
-    const auto row = [](const char* name, const Deviations& d) {
+    const auto row = [](const char* name, const bench::Deviations& d) {
         std::printf("  %-7s %6zu %14.2f %13.2f %12.2f %+12.2f %11.1f%%\n", name, d.signedMs.size(), d.MeanAbs(),
                     d.PercentileAbs(0.99), d.MaxAbs(), d.Mean(), d.signedMs.empty() ? 0.0 : 100.0 * static_cast<double>(d.Within(kTimingTargetMs)) /
                                                                static_cast<double>(d.signedMs.size()));
