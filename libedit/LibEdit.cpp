@@ -157,7 +157,10 @@ void TForm1::buildGrids() {
     StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid2->setFixedSize(kColumns * kColumnWidth + 2 * StringGrid2->frameWidth(),
                               kRowHeight + 2 * StringGrid2->frameWidth());
-    StringGrid2->setItemDelegate(new EditLineDelegate(StringGrid2));
+    auto* cells = new EditLineDelegate(StringGrid2);
+    StringGrid2->setItemDelegate(cells);
+    // A pasted or dropped text is an edit of the line as much as a typed key.
+    connect(cells, &EditLineDelegate::cellEdited, this, [this] { EditLinePending = true; });
     for (int c = ColText; c < kColumns; ++c) {
         QTableWidgetItem* item = StringGrid2->item(0, c);
         StringGrid2->openPersistentEditor(item);

@@ -183,6 +183,12 @@ bool TForm1::editLineKey(int column, QKeyEvent* event) {
     default:
         break;
     }
+    // The paste keys insert no character of their own: the editor pastes, and the cell keeps
+    // what the column accepts of the pasted text.
+    if (event->matches(QKeySequence::Paste)) {
+        EditLinePending = true;
+        return false;
+    }
 
     char32_t key = 0;
     if (event->key() == Qt::Key_Backspace)

@@ -37,6 +37,16 @@ bool EditKeyAccepted(int column, std::size_t cellLength, char32_t key) {
     }
 }
 
+std::u32string AcceptedInsertion(int column, std::size_t cellLength, std::u32string_view inserted) {
+    std::u32string kept;
+    for (char32_t ch : inserted) {
+        const bool control = ch < 0x20 || (ch >= 0x7F && ch < 0xA0);
+        if (!control && EditKeyAccepted(column, cellLength + kept.size(), ch))
+            kept += ch;
+    }
+    return kept;
+}
+
 std::string AddBackslash(std::string_view text) {
     std::string out;
     for (char c : text)

@@ -19,6 +19,12 @@ inline constexpr char32_t KEY_CTRL_D = 4;
 // every column.
 bool EditKeyAccepted(int column, std::size_t cellLength, char32_t key);
 
+// The part of a text put into a cell at once (pasted, dropped) that the cell keeps: each
+// character in turn as if typed, the cell holding cellLength characters and those kept before
+// it. Control characters (the editing keys among them) are actions when typed, never text, and
+// are dropped.
+std::u32string AcceptedInsertion(int column, std::size_t cellLength, std::u32string_view inserted);
+
 // Letters and digits of the 8-bit character set (Latin-1), the only characters besides the
 // editing keys that a WAV file name takes.
 bool IsCharAlphaNumeric(char32_t ch);

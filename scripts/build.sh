@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds into build/ (programs in build/bin). With --sanitize, a debug build with
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. Compiles DALVO_JOBS files at a
+# time (default: one per core); on a busy machine set it lower, e.g. DALVO_JOBS=2.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,4 +16,4 @@ if command -v ccache >/dev/null; then
   args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$dir" "${args[@]}" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+cmake --build "$dir" -j"${DALVO_JOBS:-$(nproc)}"
