@@ -100,9 +100,13 @@ void TMailForm::ChannelStep() {
         const HttpReply reply = httpGet(mail::channelListUrl(baseAddressOrThrow()));
         if (!mail::isSuccessStatus(reply.status))
             throw HttpError("status " + std::to_string(reply.status));
-        UDPSendMsg(MSG_OV_CHANNEL, channelListForStation(reply.body));
+        std::vector<std::string> unreachable;
+        const std::string channels = mail::withoutUnreachableChannels(reply.body, unreachable);
+        for (const std::string& name : unreachable)
+            log(Latin1ToQString("The channel \"" + name + "\" cannot be named in a request: it is left out"));
+        UDPSendMsg(MSG_OV_CHANNEL, channelListForStation(channels));
         log("Sending Channel list to Dalvo");
-        TFindForm::StripChannels(reply.body, FindForm->cbChannels);
+        TFindForm::StripChannels(channels, FindForm->cbChannels);
         FindForm->FormShow();
         log("Requesting Orvanta Server time");
         GetTime(pChannel->text());
