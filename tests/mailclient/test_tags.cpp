@@ -44,7 +44,7 @@ TEST(WithoutUnreachableChannels, DotNamesLeaveTheListWithTheirClosingTag) {
          "<channels><channel>CQ</channel></channels>", {".", ".."}},
         {"<channel>...</channel><channel>.a</channel><channel>a.</channel>",
          "<channel>...</channel><channel>.a</channel><channel>a.</channel>", {}},
-        {"<channel>.<channel>CQ", "<channel>CQ", {"."}},   // no closing tags
+        {"<channel>.<channel>CQ", "<channel>CQ", {"."}},  // no closing tags
         {"<channel>CQ</channel><channel>..", "<channel>CQ</channel>", {".."}},
         {"<channel></channel>", "<channel></channel>", {}},
     };
