@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -63,6 +64,8 @@ void colourPanel(QLabel* p, const QString& text, const QColor& colour) {
 } // namespace
 
 TMailForm::TMailForm(MailClientSetup setup) : QWidget(nullptr), setup_(std::move(setup)) {
+    if (!setup_.wallClock)
+        setup_.wallClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     setObjectName("MailForm");
     setWindowTitle("Orvanta Client");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

@@ -16,8 +16,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,8 @@ struct MailClientSetup {
     quint16 stationPort = DALVO_OV_PORT;     // the station's socket, on 127.0.0.1
     // Shows an error that the user must see (a replay with the station link closed).
     std::function<void(QWidget* parent, const QString& text)> showError;
+    // This computer's time in milliseconds since 1970; the system's when not set.
+    std::function<std::int64_t()> wallClock;
 };
 
 class TMailForm : public QWidget {
@@ -147,9 +151,21 @@ class TMailForm : public QWidget {
     void BusyStep();
     void PollStep();
     void finishPollStep();
-    // Whether a message time lies more than a day past the service's own clock.
-    bool beyondServiceClock(const std::string& base, const std::string& channel, const std::string& asked,
-                            const std::string& time);
+    // A time of the service that is not taken: more than a day past the clock it was checked
+    // against. what() is the log line, status the Server panel's text.
+    struct RefusedTime : std::runtime_error {
+        RefusedTime(const std::string& logLine, QString statusText)
+            : std::runtime_error(logLine), status(std::move(statusText)) {}
+        QString status;
+    };
+    void reportRefusedTime(const RefusedTime& e);
+    // The service's present time for the channel; throws RefusedTime when it lies more than a
+    // day past this computer's clock, HttpError when there is none.
+    std::string serviceClock(const std::string& base, const std::string& channel);
+    // Throws RefusedTime when a message time later than asked by more than a day also lies
+    // more than a day past the service's own clock.
+    void checkMessageTime(const std::string& base, const std::string& channel, const std::string& asked,
+                          const std::string& time);
     // A position past the first message after asked, whose reply is too large to read.
     std::string positionPastOversized(const std::string& base, const std::string& channel, const std::string& asked);
     // The parts of the composed message that one post carries.
@@ -158,18 +174,28 @@ class TMailForm : public QWidget {
         bool morse = false;
         bool text = false;
     };
+    // Where a message goes: the channel's post URL, and the service's time read just before,
+    // which no stamp of the post can be earlier than.
+    struct PostTarget {
+        std::string url;
+        std::string channel;
+        std::string before;
+    };
     // A post that got no answer: whether the service stored it is found out before the next one.
     struct UnconfirmedPost {
         std::string channel;
-        std::string from;  // the last message time seen before the post
+        std::string before;  // the service's time just before the post
         std::string body;
         PostedParts posted;
     };
     void removeSent(const PostedParts& posted);
     // Posts one body: true once stored, false when refused as too large (the parts are dropped);
     // throws when the post failed (the parts stay).
-    bool postPart(const std::string& url, const std::string& body, const PostedParts& posted);
-    // Reads the channel after the post's position for its body; throws when it cannot tell.
+    bool postPart(const PostTarget& target, const std::string& body, const PostedParts& posted);
+    // Posts what the snapshot holds, whole or in two parts, and shows the outcome.
+    void postComposed(const mail::ComposedMessage::Snapshot& sent, const PostTarget& target);
+    // Reads the channel's messages stamped from the post's time on for its body; throws when it
+    // cannot tell.
     bool unconfirmedPostStored(const UnconfirmedPost& u);
     void UDP1DataAvailable();
     // A send asked for by the station: posted from the event loop once no request is under way.

@@ -102,6 +102,8 @@ void TMailForm::Search(const std::string& start, const std::string& sender, cons
                         walk->passOver(positionPastOversized(base, channel, asked));
                         log(Latin1ToQString("A message after " + asked + " is too large to read: passed over"));
                         continue;
+                    } catch (const RefusedTime& refused) {
+                        reportRefusedTime(refused);
                     } catch (const HttpError&) {
                     }
                 }

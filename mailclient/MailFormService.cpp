@@ -16,13 +16,13 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <limits>
+
 namespace cw {
 
 namespace {
 
 constexpr long PAYLOAD_TOO_LARGE = 413;
-// The messages after the last one seen that a check for an unconfirmed post reads at most.
-constexpr int MAX_POST_CHECK_READS = 200;
 
 // A post that the service answered with a refusal: the message was surely not stored.
 struct PostRefused : std::runtime_error {
@@ -59,14 +59,14 @@ void TMailForm::removeSent(const PostedParts& posted) {
         Composed.removeSentText(posted.sent);
 }
 
-bool TMailForm::postPart(const std::string& url, const std::string& body, const PostedParts& posted) {
+bool TMailForm::postPart(const PostTarget& target, const std::string& body, const PostedParts& posted) {
     HttpReply reply;
     try {
-        reply = httpPut(url, body);
+        reply = httpPut(target.url, body);
     } catch (const HttpError&) {
         // No answer: the service may have stored the message all the same. It is checked for
         // before the next post, so that a stored over is never posted (and played) twice.
-        unconfirmed_ = UnconfirmedPost{QStringToLatin1(pChannel->text()), MTime, body, posted};
+        unconfirmed_ = UnconfirmedPost{target.channel, target.before, body, posted};
         throw;
     }
     if (reply.status == PAYLOAD_TOO_LARGE) {
@@ -84,23 +84,54 @@ bool TMailForm::postPart(const std::string& url, const std::string& body, const 
 }
 
 bool TMailForm::unconfirmedPostStored(const UnconfirmedPost& u) {
-    const auto from = mail::readServiceTime(u.from);
-    if (!from)
+    const auto before = mail::readServiceTime(u.before);
+    if (!before)
         return false;
     const std::string base = baseAddressOrThrow();
-    std::string position = u.from;
-    for (int read = 0; read < MAX_POST_CHECK_READS; ++read) {
-        const HttpReply reply = httpGet(mail::nextMessageUrl(base, u.channel, position));
+    // The post was stamped between the time read before it and the service's time now, so only
+    // the messages of that span are read, however many came after the client's last position.
+    const std::int64_t until = *mail::readServiceTime(serviceClock(base, u.channel));
+    // Its stamp may equal the time read before it: the walk starts just short of that time.
+    std::int64_t position = *before > std::numeric_limits<std::int64_t>::min() ? *before - 1 : *before;
+    for (;;) {
+        const HttpReply reply = httpGet(mail::nextMessageUrl(base, u.channel, std::to_string(position)));
         const auto t = mail::replyTime(reply.status, reply.body);
         if (!t)
             throw HttpError("no usable reply (status " + std::to_string(reply.status) + ")");
-        if (*mail::readServiceTime(*t) <= *mail::readServiceTime(position))
-            return false;  // the end of the channel
+        const std::int64_t stamp = *mail::readServiceTime(*t);
+        if (stamp <= position || stamp > until)
+            return false;  // the end of the channel, or of the span
         if (mail::replyHoldsBody(reply.body, u.body))
             return true;
-        position = *t;
+        position = stamp;
     }
-    return false;
+}
+
+void TMailForm::postComposed(const mail::ComposedMessage::Snapshot& sent, const PostTarget& target) {
+    const std::string call = QStringToLatin1(pCallsign->text());
+    if (sent.morse.size() + sent.text.size() < mail::MAX_CONTENT) {
+        if (eToCall->currentText().isEmpty())
+            eToCall->setEditText("CQ");
+        // The end value goes only into this body: a retry after a failure ends the Morse part
+        // once, not once per attempt.
+        const std::string body = mail::singleBody(call, QStringToLatin1(eToCall->currentText()),
+                                                  mail::endedMorse(sent.morse), sent.text);
+        log(Latin1ToQString(body));
+        if (postPart(target, body, {sent, true, true}))
+            StatusGreen("Sent Message to Orvanta Server");
+        return;
+    }
+    // Each part leaves the composed message once its own request has succeeded.
+    bool morseStored = true;
+    if (!sent.morse.empty()) {
+        const std::string body = mail::splitMorseBody(call, sent.morse);
+        log(Latin1ToQString(body));
+        morseStored = postPart(target, body, {sent, true, false});
+    }
+    // A Morse part refused as too large stays shown as dropped, whatever the text part did.
+    if (!sent.text.empty() && postPart(target, mail::splitTextBody(call, sent.text), {sent, false, true}) &&
+        morseStored)
+        StatusGreen("Sent Message to Orvanta Server");
 }
 
 void TMailForm::SendMail() {
@@ -120,30 +151,12 @@ void TMailForm::SendMail() {
             unconfirmed_.reset();
         }
         const mail::ComposedMessage::Snapshot sent = Composed.snapshot();
-        const std::string url = mail::postUrl(baseAddressOrThrow(), QStringToLatin1(pChannel->text()));
-        const std::string call = QStringToLatin1(pCallsign->text());
-        if (Composed.empty()) {
+        const std::string base = baseAddressOrThrow();
+        const std::string channel = QStringToLatin1(pChannel->text());
+        if (Composed.empty())
             StatusGreen("Sent Message to Orvanta Server");
-        } else if (sent.morse.size() + sent.text.size() < mail::MAX_CONTENT) {
-            if (eToCall->currentText().isEmpty())
-                eToCall->setEditText("CQ");
-            // The end value goes only into this body: a retry after a failure ends the Morse
-            // part once, not once per attempt.
-            const std::string body = mail::singleBody(call, QStringToLatin1(eToCall->currentText()),
-                                                      mail::endedMorse(sent.morse), sent.text);
-            log(Latin1ToQString(body));
-            if (postPart(url, body, {sent, true, true}))
-                StatusGreen("Sent Message to Orvanta Server");
-        } else {
-            // Each part leaves the composed message once its own request has succeeded.
-            if (!sent.morse.empty()) {
-                const std::string body = mail::splitMorseBody(call, sent.morse);
-                log(Latin1ToQString(body));
-                postPart(url, body, {sent, true, false});
-            }
-            if (!sent.text.empty() && postPart(url, mail::splitTextBody(call, sent.text), {sent, false, true}))
-                StatusGreen("Sent Message to Orvanta Server");
-        }
+        else
+            postComposed(sent, PostTarget{mail::postUrl(base, channel), channel, serviceClock(base, channel)});
         VWindow->clearPad();
         VWindow->AddText(Latin1ToQString(Composed.morse).replace("\r\n", "\n"));
     } catch (const std::exception& e) {
@@ -161,19 +174,36 @@ void TMailForm::GetTime(const QString& channel) {
         return;
     }
     try {
-        const HttpReply reply = httpGet(mail::timeUrl(baseAddressOrThrow(), QStringToLatin1(channel)));
-        const auto t = mail::replyTime(reply.status, reply.body);
-        if (!t)
-            throw HttpError("no server time in the reply (status " + std::to_string(reply.status) + ")");
-        MTime = *t;
+        MTime = serviceClock(baseAddressOrThrow(), QStringToLatin1(channel));
         log("Got SERVER time for " + channel + ": " + Latin1ToQString(MTime));
         pTime->setText(Latin1ToQString(mail::lastMessageText(MTime)));
         TimeOutstanding = false;
+    } catch (const RefusedTime& e) {
+        reportRefusedTime(e);
+        Timer1->start();
     } catch (const std::exception& e) {
         StatusRed("Comms Error getting time");
         log(QString("Comms Error getting time from Server: %1").arg(QString::fromLocal8Bit(e.what())));
         Timer1->start();
     }
+}
+
+std::string TMailForm::serviceClock(const std::string& base, const std::string& channel) {
+    const HttpReply reply = httpGet(mail::timeUrl(base, channel));
+    const auto now = mail::replyTime(reply.status, reply.body);
+    if (!now)
+        throw HttpError("no server time in the reply (status " + std::to_string(reply.status) + ")");
+    // Polling from a time far ahead would pass over every message the service stamps meanwhile.
+    if (mail::laterByMoreThanADay(*now, std::to_string(setup_.wallClock())))
+        throw RefusedTime("The Orvanta Server gave its time as " + *now +
+                              ", more than a day past this computer's clock: the time is refused",
+                          "Bad time from the Orvanta Server");
+    return *now;
+}
+
+void TMailForm::reportRefusedTime(const RefusedTime& e) {
+    log(Latin1ToQString(e.what()));
+    StatusRed(e.status);
 }
 
 } // namespace cw

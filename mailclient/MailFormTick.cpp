@@ -100,9 +100,13 @@ void TMailForm::ChannelStep() {
         const HttpReply reply = httpGet(mail::channelListUrl(baseAddressOrThrow()));
         if (!mail::isSuccessStatus(reply.status))
             throw HttpError("status " + std::to_string(reply.status));
-        UDPSendMsg(MSG_OV_CHANNEL, channelListForStation(reply.body));
+        std::vector<std::string> unreachable;
+        const std::string channels = mail::withoutUnreachableChannels(reply.body, unreachable);
+        for (const std::string& name : unreachable)
+            log(Latin1ToQString("The channel \"" + name + "\" cannot be named in a request: it is left out"));
+        UDPSendMsg(MSG_OV_CHANNEL, channelListForStation(channels));
         log("Sending Channel list to Dalvo");
-        TFindForm::StripChannels(reply.body, FindForm->cbChannels);
+        TFindForm::StripChannels(channels, FindForm->cbChannels);
         FindForm->FormShow();
         log("Requesting Orvanta Server time");
         GetTime(pChannel->text());
@@ -162,12 +166,8 @@ void TMailForm::PollStep() {
             const auto outcome = mail::judgePoll(reply.status, reply.body, asked, QStringToLatin1(pCallsign->text()));
             if (outcome.failed)
                 throw HttpError("no usable reply (status " + std::to_string(reply.status) + ")");
-            if (outcome.isNew && beyondServiceClock(base, channel, asked, outcome.lastTime)) {
-                log(Latin1ToQString("The Orvanta Server sent the time " + outcome.lastTime +
-                                    ", more than a day past its own clock: the message is refused"));
-                StatusRed("Bad message time from the Orvanta Server");
-                return finishPollStep();
-            }
+            if (outcome.isNew)
+                checkMessageTime(base, channel, asked, outcome.lastTime);
             tbPolltimer->setValue(mail::nextPollPosition(tbPolltimer->value(), outcome.isNew));
             // The time moves on before the replay, so a message is played at most once.
             if (outcome.isNew)
@@ -177,6 +177,9 @@ void TMailForm::PollStep() {
             pTime->setText(Latin1ToQString(mail::lastMessageText(MTime)));
             StatusGrey("Waiting");
         }
+    } catch (const RefusedTime& e) {
+        // The position stays, so the messages stamped after it still play.
+        reportRefusedTime(e);
     } catch (const std::exception& e) {
         StatusRed("Comms Error checking Orvanta Server");
         log(QString("Comms Error while checking Orvanta Server: %1").arg(QString::fromLocal8Bit(e.what())));
@@ -193,16 +196,13 @@ void TMailForm::finishPollStep() {
     }
 }
 
-bool TMailForm::beyondServiceClock(const std::string& base, const std::string& channel, const std::string& asked,
-                                   const std::string& time) {
+void TMailForm::checkMessageTime(const std::string& base, const std::string& channel, const std::string& asked,
+                                 const std::string& time) {
     // Messages a day apart are common enough; only then is the service's clock asked.
-    if (!mail::laterByMoreThanADay(time, asked))
-        return false;
-    const HttpReply reply = httpGet(mail::timeUrl(base, channel));
-    const auto now = mail::replyTime(reply.status, reply.body);
-    if (!now)
-        throw HttpError("no server time in the reply (status " + std::to_string(reply.status) + ")");
-    return mail::laterByMoreThanADay(time, *now);
+    if (mail::laterByMoreThanADay(time, asked) && mail::laterByMoreThanADay(time, serviceClock(base, channel)))
+        throw RefusedTime("The Orvanta Server sent the time " + time +
+                              ", more than a day past its own clock: the message is refused",
+                          "Bad message time from the Orvanta Server");
 }
 
 std::string TMailForm::positionPastOversized(const std::string& base, const std::string& channel,
@@ -216,12 +216,13 @@ std::string TMailForm::positionPastOversized(const std::string& base, const std:
     } catch (const HttpError&) {
     }
     readHeadOnly_ = false;
-    if (past && mail::laterTime(*past, asked))
+    if (past && mail::laterTime(*past, asked)) {
+        checkMessageTime(base, channel, asked, *past);
         return *past;
+    }
     // Else the service's present time: later messages are then passed over too, and this is said.
-    const HttpReply now = httpGet(mail::timeUrl(base, channel));
-    past = mail::replyTime(now.status, now.body);
-    if (!past || !mail::laterTime(*past, asked))
+    past = serviceClock(base, channel);
+    if (!mail::laterTime(*past, asked))
         throw HttpError("a message after " + asked + " is too large to read and no later time is known");
     log(Latin1ToQString("Messages up to the server's time " + *past + " are passed over"));
     return *past;

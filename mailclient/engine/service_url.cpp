@@ -36,6 +36,8 @@ std::optional<std::string> baseAddress(std::string_view host, std::string_view p
     return "http://" + std::string(host) + ":" + std::string(port);
 }
 
+bool reachableChannel(std::string_view channel) { return channel != "." && channel != ".."; }
+
 std::string encodePathSegment(std::string_view segment) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;

@@ -14,6 +14,10 @@ namespace cw::mail {
 // character, or the port is not a decimal number from 1 to 65535.
 std::optional<std::string> baseAddress(std::string_view host, std::string_view port);
 
+// Whether a channel name can be reached as a path segment: "." and ".." are dot segments, which
+// URL normalisation removes before the request goes out.
+bool reachableChannel(std::string_view channel);
+
 // The channel as one path segment: unreserved characters as they are, every other byte as %XX.
 std::string encodePathSegment(std::string_view segment);
 

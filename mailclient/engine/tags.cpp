@@ -1,5 +1,8 @@
 #include "mailclient/engine/tags.h"
 
+#include "mailclient/engine/service_url.h"
+
+#include <algorithm>
 #include <charconv>
 
 namespace cw::mail {
@@ -47,6 +50,31 @@ std::vector<std::string> StripChannels(std::string_view text) {
         rest = rest.substr(next);
     }
     return names;
+}
+
+std::string withoutUnreachableChannels(std::string_view text, std::vector<std::string>& dropped) {
+    static constexpr std::string_view tag = "<channel>";
+    static constexpr std::string_view closing = "</channel>";
+    std::string out;
+    std::string_view rest = text;
+    // The same entries StripChannels reads: a tag, then the name up to the next "<".
+    while (rest.size() > 9) {
+        const std::size_t at = rest.find(tag);
+        if (at == std::string_view::npos)
+            break;
+        const std::size_t from = at + tag.size();
+        const std::size_t next = std::min(rest.find('<', from), rest.size());
+        const std::string_view name = rest.substr(from, next - from);
+        const bool keep = reachableChannel(name);
+        out += rest.substr(0, keep ? next : at);
+        if (!keep)
+            dropped.emplace_back(name);
+        rest.remove_prefix(next);
+        if (!keep && rest.starts_with(closing))
+            rest.remove_prefix(closing.size());
+    }
+    out += rest;
+    return out;
 }
 
 std::string neutraliseTags(std::string_view part) {

@@ -22,6 +22,11 @@ std::optional<std::int64_t> readServiceTime(std::string_view text);
 // (an empty name too); a rest of 9 characters or fewer is not searched.
 std::vector<std::string> StripChannels(std::string_view text);
 
+// The channel-list text without the entries that StripChannels would read as an unreachable name
+// (see reachableChannel), each with its closing tag; their names are added to dropped. The rest
+// of the text stays as it is.
+std::string withoutUnreachableChannels(std::string_view text, std::vector<std::string>& dropped);
+
 // A part of a posted body with every "<" written as "&lt;", so that no text a user keys or types
 // can open a tag that the readers of the body would take for one of the envelope's.
 std::string neutraliseTags(std::string_view part);

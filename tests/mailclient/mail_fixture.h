@@ -59,6 +59,7 @@ class MailClientTest : public ::testing::Test {
         setup.localPort = clientPort;
         setup.stationPort = station.port;
         setup.showError = [this](QWidget*, const QString& text) { errors.push_back(text); };
+        setup.wallClock = [this] { return service.now; };  // this computer's clock agrees with the service's
         form = std::make_unique<cw::TMailForm>(setup);
         // The test runs every tick itself; the timer's state stays readable.
         QObject::disconnect(form->Timer1, &QTimer::timeout, form.get(), nullptr);

@@ -2,6 +2,7 @@
 // A's keyed "CQ DE A" is posted on Send, station B's client plays it within one poll and finds it
 // by search, and A's client tells its station when it closes.
 #include "mail_fixture.h"
+#include "reply_dropping_proxy.h"
 
 #include "mailclient/FindForm.h"
 #include "mailclient/MessageForm.h"
@@ -27,7 +28,9 @@ using namespace cw;
 namespace {
 
 struct Client {
-    Client(const QString& folder, quint16 servicePort, const std::string& call) : call(call), servicePort(servicePort) {
+    Client(const QString& folder, quint16 servicePort, const std::string& call,
+           std::function<std::int64_t()> wallClock)
+        : call(call), servicePort(servicePort) {
         QDir().mkpath(folder);
         port = freeUdpPort();
         MailClientSetup setup;
@@ -37,6 +40,7 @@ struct Client {
         setup.localPort = port;
         setup.stationPort = station.port;
         setup.showError = [](QWidget*, const QString&) {};
+        setup.wallClock = std::move(wallClock);
         form = std::make_unique<TMailForm>(setup);
         QObject::disconnect(form->Timer1, &QTimer::timeout, form.get(), nullptr);  // the test ticks
         station.whileWaiting = [this] { clock.advance(1); };
@@ -95,6 +99,11 @@ class MailExchangeTest : public ::testing::Test {
         server.join();
     }
 
+    // The clock of the clients' computer, which agrees with the service's.
+    std::function<std::int64_t()> computerClock() {
+        return [this] { return wall.load(); };
+    }
+
     QTemporaryDir dir;
     std::atomic<std::int64_t> wall{1797163200000};  // 2026-12-13 12:00 on the service's clock
     std::atomic<int> slowStores{0};
@@ -105,8 +114,8 @@ class MailExchangeTest : public ::testing::Test {
 };
 
 TEST_F(MailExchangeTest, KeyedOverPostedByAIsPlayedAndFoundAtB) {
-    Client a(dir.filePath("a"), static_cast<quint16>(port), "A");
-    Client b(dir.filePath("b"), static_cast<quint16>(port), "B");
+    Client a(dir.filePath("a"), static_cast<quint16>(port), "A", computerClock());
+    Client b(dir.filePath("b"), static_cast<quint16>(port), "B", computerClock());
     a.connect();
     b.connect();
 
@@ -173,8 +182,8 @@ std::vector<std::string> wordsPlayed(StationPeer& station) {
 } // namespace
 
 TEST_F(MailExchangeTest, LongOverReplaysWhileTheWindowStaysResponsive) {
-    Client a(dir.filePath("a"), static_cast<quint16>(port), "A");
-    Client b(dir.filePath("b"), static_cast<quint16>(port), "B");
+    Client a(dir.filePath("a"), static_cast<quint16>(port), "A", computerClock());
+    Client b(dir.filePath("b"), static_cast<quint16>(port), "B", computerClock());
     a.connect();
     b.connect();
     // About 6 KB of keying: 300 characters of about 20 timing characters each.
@@ -207,8 +216,8 @@ TEST_F(MailExchangeTest, LongOverReplaysWhileTheWindowStaysResponsive) {
 }
 
 TEST_F(MailExchangeTest, OverSentDuringASlowPostIsPlayedOnceAfterIt) {
-    Client a(dir.filePath("a"), static_cast<quint16>(port), "A");
-    Client b(dir.filePath("b"), static_cast<quint16>(port), "B");
+    Client a(dir.filePath("a"), static_cast<quint16>(port), "A", computerClock());
+    Client b(dir.filePath("b"), static_cast<quint16>(port), "B", computerClock());
     a.connect();
     b.connect();
     a.station.sendTo(a.port, StationPeer::keyed({-3000, 180}, "ONE"));
@@ -233,6 +242,47 @@ TEST_F(MailExchangeTest, OverSentDuringASlowPostIsPlayedOnceAfterIt) {
         ASSERT_TRUE(pumpWithClock(b.clock, [&] { return b.form->pSendStatus->text() == "Connected to DALVO"; }));
     }
     EXPECT_EQ(wordsPlayed(b.station), (std::vector<std::string>{"ONE ", "TWO "}));
+    b.form->close();
+    a.form->close();
+}
+
+TEST_F(MailExchangeTest, PostWhoseReplyIsLostBehindABusyChannelIsStoredAndPlayedOnce) {
+    ReplyDroppingProxy proxy(port);
+    ASSERT_GT(proxy.port(), 0);
+    Client a(dir.filePath("a"), static_cast<quint16>(proxy.port()), "A", computerClock());
+    a.connect();
+    // More of other stations' traffic after A's last position than any fixed number of reads.
+    const std::string other = "<msg><DE>C</DE><TO>CQ</TO><Orvanta>DALVO_V1.3\n-50+50-500</Orvanta></msg>";
+    for (int i = 0; i < 210; ++i)
+        store->store("CQ", other);
+    Client b(dir.filePath("b"), static_cast<quint16>(port), "B", computerClock());
+    b.connect();
+
+    a.station.sendTo(a.port, StationPeer::keyed({-3000, 60}, "E"));
+    a.station.sendTo(a.port, StationPeer::keyed({-180, 60}, "E"));
+    ASSERT_TRUE(pumpUntil([&] { return a.form->Composed.text == "EE"; }));
+    proxy.postRepliesToDrop = 1;  // stored, then the connection drops before the answer
+    a.station.sendTo(a.port, StationPeer::text(MSG_OV_SEND, "Send Text!"));
+    ASSERT_TRUE(pumpUntil([&] { return proxy.repliesDropped == 1 && !a.http.busy(); }));
+    ASSERT_TRUE(pumpUntil([&] { return a.form->pStatus->text() == "Error sending Message to Orvanta"; }));
+    EXPECT_EQ(a.form->Composed.text, "EE");
+
+    a.station.sendTo(a.port, StationPeer::keyed({-420, 180}, "T"));
+    a.station.sendTo(a.port, StationPeer::keyed({-180, 180}, "T"));
+    ASSERT_TRUE(pumpUntil([&] { return a.form->Composed.text == "EETT"; }));
+    a.station.sendTo(a.port, StationPeer::text(MSG_OV_SEND, "Send Text!"));
+    ASSERT_TRUE(pumpUntil([&] { return a.form->Composed.empty() && !a.http.busy(); }));
+    EXPECT_EQ(a.form->pStatus->text(), "Sent Message to Orvanta Server");
+
+    int storedEE = 0;
+    for (auto m = store->firstAfter("CQ", std::nullopt); m; m = store->firstAfter("CQ", m->stamp))
+        storedEE += m->body.find("EE") != std::string::npos;
+    EXPECT_EQ(storedEE, 1);
+    for (int poll = 0; poll < 3; ++poll) {
+        b.form->Timer1Timer();
+        ASSERT_TRUE(pumpWithClock(b.clock, [&] { return b.form->pSendStatus->text() == "Connected to DALVO"; }));
+    }
+    EXPECT_EQ(wordsPlayed(b.station), (std::vector<std::string>{"EE ", "TT "}));
     b.form->close();
     a.form->close();
 }

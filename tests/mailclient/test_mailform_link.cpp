@@ -129,6 +129,24 @@ TEST_F(MailClientTest, ChannelListOverOneDatagramIsCutAtTheLastWholeEntry) {
     EXPECT_EQ(list[sent.size()], '<');
 }
 
+TEST_F(MailClientTest, DotChannelsAreLeftOutOfBothChannelLists) {
+    // Requests naming "." or ".." would reach other paths once their URL is normalised.
+    service.channels = "<channels><channel>.</channel><channel>CQ</channel><channel>..</channel>"
+                       "<channel>TEST</channel></channels>";
+    form->Timer1Timer();
+    form->Timer1Timer();
+    answerGreeting();
+    form->Timer1Timer();
+    ASSERT_TRUE(station.waitFor(MSG_OV_CHANNEL));
+    EXPECT_EQ(station.ofCode(MSG_OV_CHANNEL).front().text(),
+              "<channels><channel>CQ</channel><channel>TEST</channel></channels>");
+    QStringList offered;
+    for (int i = 0; i < form->FindForm->cbChannels->count(); ++i)
+        offered << form->FindForm->cbChannels->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"CQ", "TEST"}));
+    EXPECT_TRUE(form->msgpad->logText().contains("The channel \"..\" cannot be named in a request: it is left out"));
+}
+
 TEST_F(MailClientTest, SecondCopyCannotOpenTheLinkPort) {
     QUdpSocket taken;
     ASSERT_TRUE(taken.bind(QHostAddress::LocalHost, 0));

@@ -2,6 +2,8 @@
 // into the station.
 #include "mail_fixture.h"
 
+#include "common/latin1.h"
+#include "mailclient/MessageForm.h"
 #include "mailclient/VWindow.h"
 
 #include <QPlainTextEdit>
@@ -114,7 +116,9 @@ TEST_F(MailMessagesTest, LongMessagesGoInTwoRequests) {
 
 TEST_F(MailMessagesTest, RefusedPostKeepsTheMessageAndRetriesWithOneEndValue) {
     key({60});
-    http.handler = [](const FakeHttpClient::Request&) { return HttpReply{500, "server error"}; };
+    http.handler = [this](const FakeHttpClient::Request& r) {
+        return r.method == "PUT" ? HttpReply{500, "server error"} : service.answer(r);
+    };
     command(MSG_OV_SEND);
     EXPECT_EQ(form->Composed.morse, "+60");
     EXPECT_NE(form->pStatus->text(), "Sent Message to Orvanta Server");
@@ -401,6 +405,76 @@ TEST_F(MailMessagesTest, OverRefusedAsTooLargeIsDroppedAndTheNextGoes) {
     ASSERT_EQ(service.messages.size(), 1u);
     EXPECT_NE(service.messages[0].body.find("<TextMail>OK</TextMail>"), std::string::npos);
     EXPECT_EQ(form->pStatus->text(), "Sent Message to Orvanta Server");
+}
+
+TEST_F(MailMessagesTest, SplitMorsePartRefusedAsTooLargeIsNotShownAsSent) {
+    form->Composed.morse = std::string(3000, '1');
+    form->Composed.text = std::string(3000, 'T');
+    http.handler = [this](const FakeHttpClient::Request& r) {
+        return r.method == "PUT" && r.body.find("<Orvanta>") != std::string::npos ? HttpReply{413, "too large"}
+                                                                                  : service.answer(r);
+    };
+    command(MSG_OV_SEND);
+    ASSERT_EQ(service.messages.size(), 1u);  // the text part alone
+    EXPECT_TRUE(form->Composed.empty());
+    EXPECT_EQ(form->pStatus->text(), "Message too large for the Orvanta Server: dropped");
+}
+
+TEST_F(MailMessagesTest, ServiceTimesFarPastTheClocksAreRefusedWhereverTheyCome) {
+    const std::string farAhead = "9999999999999";
+    enum class Path { PollWithItsClock, OversizedHead, OversizedWithoutRanges, ChannelTime };
+    struct Case {
+        Path path;
+        bool badClock;   // the service's /time answers farAhead
+        QString status;  // shown afterwards; empty where the poll goes on and shows "Waiting"
+    };
+    const Case cases[] = {
+        {Path::PollWithItsClock, true, "Bad time from the Orvanta Server"},
+        {Path::OversizedHead, false, "Bad message time from the Orvanta Server"},
+        {Path::OversizedWithoutRanges, true, "Bad time from the Orvanta Server"},
+        {Path::ChannelTime, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.path));
+        service.messages.clear();
+        form->MTime = "978307200000";
+        if (c.path == Path::ChannelTime) {
+            send(StationPeer::text(MSG_OV_CHANNEL, "TEST"));
+            ASSERT_TRUE(pumpUntil([&] { return form->TimeOutstanding; }));
+        }
+        const std::string channel = QStringToLatin1(form->pChannel->text());
+        if (c.path == Path::PollWithItsClock)
+            service.add(9999999999999, channel, fromB);
+        bool sane = false;
+        http.handler = [&](const FakeHttpClient::Request& r) {
+            if (!sane && c.badClock && r.url.ends_with("/time"))
+                return HttpReply{200, "<ms1970>" + farAhead + "</ms1970>"};
+            const bool oversized = c.path == Path::OversizedHead || c.path == Path::OversizedWithoutRanges;
+            if (!sane && oversized && r.url.ends_with("ms1970=978307200000")) {
+                const bool headOnly = std::any_of(r.headers.begin(), r.headers.end(),
+                                                  [](const auto& h) { return h.first == "Range"; });
+                if (c.path == Path::OversizedHead && headOnly)
+                    return HttpReply{206, "<ms1970>" + farAhead + "</ms1970><msg><DE>B2</DE>"};
+                throw HttpError("reply body larger than 1048576 bytes");
+            }
+            return service.answer(r);
+        };
+        const qsizetype logBefore = form->msgpad->logText().size();
+        form->Timer1Timer();
+        EXPECT_EQ(form->MTime, "978307200000");
+        EXPECT_TRUE(form->msgpad->logText().mid(logBefore).contains(Latin1ToQString(farAhead + ", more than a day past")));
+        if (!c.status.isEmpty()) {
+            EXPECT_EQ(form->pStatus->text(), c.status);
+        }
+        // What the service stamps after the position kept still plays once it answers sanely.
+        sane = true;
+        service.messages.clear();
+        service.add(978307300000, channel, fromB);
+        station.forget();
+        form->Timer1Timer();
+        EXPECT_EQ(form->MTime, "978307300000");
+        EXPECT_TRUE(station.waitFor(MSG_BROADCAST, 5));
+    }
 }
 
 TEST_F(MailMessagesTest, TimeFarBeyondTheServiceClockIsRefusedAndLaterMessagesStillPlay) {

@@ -33,6 +33,30 @@ TEST(StripChannels, NamesInOrderWithOrWithoutClosingTag) {
     EXPECT_EQ(StripChannels("<channel>"), V{});  // 9 characters are not searched
 }
 
+TEST(WithoutUnreachableChannels, DotNamesLeaveTheListWithTheirClosingTag) {
+    struct Case {
+        const char* list;
+        const char* kept;
+        std::vector<std::string> dropped;
+    };
+    const Case cases[] = {
+        {"<channels><channel>.</channel><channel>CQ</channel><channel>..</channel></channels>",
+         "<channels><channel>CQ</channel></channels>", {".", ".."}},
+        {"<channel>...</channel><channel>.a</channel><channel>a.</channel>",
+         "<channel>...</channel><channel>.a</channel><channel>a.</channel>", {}},
+        {"<channel>.<channel>CQ", "<channel>CQ", {"."}},  // no closing tags
+        {"<channel>CQ</channel><channel>..", "<channel>CQ</channel>", {".."}},
+        {"<channel></channel>", "<channel></channel>", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> dropped;
+        EXPECT_EQ(withoutUnreachableChannels(c.list, dropped), c.kept) << c.list;
+        EXPECT_EQ(dropped, c.dropped) << c.list;
+        for (const std::string& name : StripChannels(c.kept))
+            EXPECT_TRUE(reachableChannel(name)) << c.list;
+    }
+}
+
 TEST(NeutraliseTags, NoOpeningBracketSurvives) {
     EXPECT_EQ(neutraliseTags("HI <ms1970>5"), "HI &lt;ms1970>5");
     EXPECT_EQ(neutraliseTags("+60-60"), "+60-60");
