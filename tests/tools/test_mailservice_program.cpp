@@ -129,7 +129,7 @@ TEST(MailServiceProgram, LinesOfRequestsAnsweredAtOnceStayWhole) {
         t.join();
     stopService(service);
     const QStringList lines = QString::fromLatin1(service.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    const QRegularExpression whole(R"(^(stored message \d{13} on CQ \(7 bytes\)|refused PUT /NOSUCH/: 404)$)");
+    const QRegularExpression whole(R"(^(stored message \d{13} on CQ \(7 bytes\)|refused PUT /NOSUCH/ from 127\.0\.0\.1:\d+: 404 Not Found)$)");
     int reports = 0;
     for (const QString& line : lines)
         if (!line.startsWith("mailservice: ")) {
