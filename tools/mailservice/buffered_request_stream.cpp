@@ -6,7 +6,9 @@
 BufferedRequestStream::BufferedRequestStream(std::string request, std::string peerAddress, int peerPort)
     : request_(std::move(request)), peerAddress_(std::move(peerAddress)), peerPort_(peerPort) {}
 
-bool BufferedRequestStream::is_readable() const { return consumed_ < request_.size(); }
+bool BufferedRequestStream::is_readable() const {
+    return consumed_ < request_.size();
+}
 
 ssize_t BufferedRequestStream::read(char* ptr, size_t size) {
     const std::size_t n = std::min(size, request_.size() - consumed_);

@@ -32,11 +32,11 @@ struct Connection {
     Clock::time_point accepted;
     Clock::time_point deadline;
     Phase phase;
-    std::string bytes;       // received so far, or (Reply) the reply
-    std::size_t wanted = 0;  // Body: the length of the head and body together
+    std::string bytes;      // received so far, or (Reply) the reply
+    std::size_t wanted = 0; // Body: the length of the head and body together
     std::size_t headLength = 0;
-    std::size_t sent = 0;    // Reply: bytes sent
-    std::string what;        // known once the head is read
+    std::size_t sent = 0; // Reply: bytes sent
+    std::string what;     // known once the head is read
 };
 
 void closeConnection(int fd) {
@@ -83,7 +83,8 @@ Peer peerOf(const sockaddr_storage& address) {
 } // namespace
 
 std::string Peer::text() const {
-    return (address.find(':') == std::string::npos ? address : "[" + address + "]") + ":" + std::to_string(port);
+    return (address.find(':') == std::string::npos ? address : "[" + address + "]") + ":" +
+           std::to_string(port);
 }
 
 // The connections the gate holds, in the order they were accepted, with their deadlines.
@@ -160,11 +161,13 @@ Connection RequestGate::Loop::release(int fd) {
 void RequestGate::Loop::refuse(int fd, int status, const std::string& reason, const std::string& why) {
     const Connection c = release(fd);
     const std::string line = std::to_string(status) + " " + reason;
-    const std::string reply = "HTTP/1.0 " + line + "\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n" +
-                              line + ": " + why + "\n";
+    const std::string reply = "HTTP/1.0 " + line +
+                              "\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n" + line + ": " +
+                              why + "\n";
     sendSome(c.fd, reply, 0); // best effort: the connection closes either way
     closeConnection(c.fd);
-    gate_.reporter_("refused " + whatOf(c) + " from " + c.peer.text() + ": " + std::to_string(status) + " " + why);
+    gate_.reporter_("refused " + whatOf(c) + " from " + c.peer.text() + ": " + std::to_string(status) + " " +
+                    why);
 }
 
 void RequestGate::Loop::drop(int fd, const std::string& why) {
@@ -331,8 +334,8 @@ int RequestGate::Loop::expire() {
                        std::to_string(c.wanted - c.headLength) + " bytes)");
             break;
         case Phase::Reply:
-            drop(c.fd, "reply not taken within " + duration(limits.writeTimeout) + " (" + std::to_string(c.sent) +
-                           " of " + std::to_string(c.bytes.size()) + " bytes sent)");
+            drop(c.fd, "reply not taken within " + duration(limits.writeTimeout) + " (" +
+                           std::to_string(c.sent) + " of " + std::to_string(c.bytes.size()) + " bytes sent)");
             break;
         }
     }
