@@ -201,3 +201,4 @@ TEST_F(MailServiceTest, ClientWaitingForContinueGetsItOnceAndIsStored) {
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 ", 0), 0u) << reply;
     EXPECT_EQ(poll("/CQ/", "0"), "<ms1970>1700000000000</ms1970>hello");
 }
+

@@ -191,7 +191,7 @@ void RequestGate::Loop::acceptAll(int listenFd) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return;
         }
-        if (list_.size() >= limits.maxWaiting)
+        if (!list_.empty() && list_.size() >= limits.maxWaiting)
             drop(list_.front().fd, "more than " + std::to_string(limits.maxWaiting) + " connections held");
         const auto now = Clock::now();
         Connection c(fd, peerOf(address), now, now + limits.headTimeout, Phase::Head);
@@ -306,11 +306,12 @@ void RequestGate::Loop::sendReply(Connection& c) {
 void RequestGate::Loop::takeReplies(std::vector<PendingReply> replies) {
     const auto& limits = gate_.limits_;
     for (auto& r : replies) {
-        if (list_.size() >= limits.maxWaiting)
+        if (!list_.empty() && list_.size() >= limits.maxWaiting)
             drop(list_.front().fd, "more than " + std::to_string(limits.maxWaiting) + " connections held");
         const auto now = Clock::now();
         Connection c(r.fd, std::move(r.peer), now, now + limits.writeTimeout, Phase::Reply);
-        c.bytes = std::move(r.rest);
+        c.bytes = std::move(r.bytes);
+        c.sent = r.sent;
         c.what = std::move(r.what);
         add(std::move(c), EPOLLOUT);
     }
@@ -371,7 +372,8 @@ void RequestGate::reply(const Request& request, std::string bytes) {
     {
         const std::lock_guard lock(replyMutex_);
         if (running_) {
-            pendingReplies_.push_back({request.fd, request.peer, request.what, bytes.substr(n)});
+            pendingReplies_.push_back(
+                {request.fd, request.peer, request.what, std::move(bytes), static_cast<std::size_t>(n)});
             const std::uint64_t one = 1;
             [[maybe_unused]] const auto written = ::write(replyFd_, &one, sizeof one);
             return;

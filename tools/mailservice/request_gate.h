@@ -76,7 +76,8 @@ class RequestGate {
         int fd;
         Peer peer;
         std::string what;
-        std::string rest;
+        std::string bytes;
+        std::size_t sent; // by the worker, at once
     };
     class Loop;
 
