@@ -216,7 +216,8 @@ bool MailService::serve() {
         return false;
     workers_ = std::make_unique<httplib::ThreadPool>(limits_.workers);
     const bool served = gate_.run(listenFd_);
-    // Requests under way are answered before serving ends; their time is bounded by the limits.
+    // Requests under way are answered before serving ends; what of a reply its socket does not
+    // take at once is dropped, since the gate has stopped.
     workers_->shutdown();
     workers_.reset();
     return served;
