@@ -3,20 +3,19 @@
 // 1. polls per second on a channel of 1000 stored messages (one client, then four at once);
 // 2. posts per second (a message of about 1 KiB each);
 // 3. a search walk over 10000 messages: one poll per message, from the first to the end;
-// 4. the time to answer a poll while 50, then 200, connections trickle their request heads.
+// 4. the slowest poll answered while 50, then 200, connections trickle their request heads;
+// 5. the slowest poll answered while 200 connections trickle PUT bodies (60000 bytes announced,
+//    one byte every half second), which no worker may wait for.
 //
 // Usage: mailservice_bench [--polls N]
 #include "raw_http.h"
+#include "trickling_clients.h"
 #include "tools/mailservice/mail_service.h"
 #include "tools/mailservice/mail_store.h"
 
 #include <QTemporaryDir>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -65,34 +64,22 @@ double pollRate(int port, const std::vector<std::int64_t>& stamps, int polls, in
     return rate;
 }
 
-// The slowest of ten polls answered while `count` connections each send one more header byte
-// every 100 ms and never end their head; in milliseconds.
-double slowestPollAmongTricklers(int port, int count) {
-    std::vector<int> slow;
-    for (int i = 0; i < count; ++i)
-        if (const int fd = rawConnect(port); fd >= 0) {
-            ::send(fd, "GET /CQ/time HTTP/1.0\r\nX-Slow: ", 31, MSG_NOSIGNAL);
-            slow.push_back(fd);
-        }
-    std::atomic<bool> done{false};
-    std::thread trickle([&] {
-        while (!done) {
-            for (const int fd : slow)
-                ::send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
+// The slowest of twenty polls answered while `count` connections trickle their requests; in
+// milliseconds.
+double slowestPollAmongTricklers(int port, int count, const std::string& opening,
+                                 std::chrono::milliseconds interval) {
+    const TricklingClients slow(port, count, opening, interval);
+    if (slow.connected() != static_cast<std::size_t>(count))
+        std::printf("  only %zu of %d trickling connections made\n", slow.connected(), count);
     double slowest = 0;
-    for (int i = 0; i < 10; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const auto start = Clock::now();
         const bool answered = rawGet(port, "/CQ/?ms1970=0").status == 200;
         slowest = std::max(slowest, answered ? secondsSince(start) * 1000 : 1e9);
     }
-    done = true;
-    trickle.join();
-    for (const int fd : slow)
-        ::close(fd);
+    if (slow.endedByServer() != 0)
+        std::printf("  the service ended %zu trickling connections early\n", slow.endedByServer());
     return slowest;
 }
 
@@ -151,8 +138,12 @@ int main(int argc, char** argv) {
                 steps, steps / walkSeconds);
 
     for (const int count : {50, 200})
-        std::printf("poll among %3d trickling connections:   %8.2f ms, slowest of 10   (target < 1000)\n", count,
-                    slowestPollAmongTricklers(port, count));
+        std::printf("poll among %3d trickling heads:         %8.2f ms, slowest of 20   (target < 1000)\n", count,
+                    slowestPollAmongTricklers(port, count, "GET /CQ/time HTTP/1.0\r\nX-Slow: ",
+                                              std::chrono::milliseconds(100)));
+    std::printf("poll among 200 trickling PUT bodies:     %8.2f ms, slowest of 20   (target <= 50, quiet machine)\n",
+                slowestPollAmongTricklers(port, 200, "PUT /CQ/ HTTP/1.0\r\nContent-Length: 60000\r\n\r\n",
+                                          std::chrono::milliseconds(500)));
 
     service.stop();
     server.join();

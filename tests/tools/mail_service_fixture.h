@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 class MailServiceTest : public ::testing::Test {
   protected:
@@ -44,6 +46,18 @@ class MailServiceTest : public ::testing::Test {
         halt();
         start(maxBody);
     }
+    // Keeps the service's report lines from the next start on.
+    void collectLines() {
+        reporter = [this](const std::string& line) {
+            const std::lock_guard lock(linesMutex);
+            lines.push_back(line);
+        };
+    }
+    std::vector<std::string> reportedLines() {
+        const std::lock_guard lock(linesMutex);
+        return lines;
+    }
+
     std::string databasePath() const { return dir.filePath("mail.db").toStdString(); }
 
     std::string poll(const std::string& channelPath, const std::string& time) {
@@ -60,4 +74,8 @@ class MailServiceTest : public ::testing::Test {
     std::unique_ptr<MailService> service;
     std::thread server;
     int port = 0;
+
+  private:
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
 };

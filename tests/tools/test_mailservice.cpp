@@ -2,6 +2,8 @@
 // stamps, the store across a restart, and the refusals.
 #include "mail_service_fixture.h"
 
+#include <gmock/gmock.h>
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -188,6 +190,7 @@ TEST_F(MailServiceTest, EveryPutGetsOneWholeReportLine) {
     halt();
     EXPECT_FALSE(overlapped);
     ASSERT_EQ(lines.size(), 10u);
-    EXPECT_EQ(lines[8], "refused PUT /NOSUCH/: 404");
-    EXPECT_EQ(lines[9], "refused PUT /CQ/time: 405");
+    EXPECT_THAT(lines[8], ::testing::MatchesRegex(R"(refused PUT /NOSUCH/ from 127\.0\.0\.1:[0-9]+: 404 Not Found)"));
+    EXPECT_THAT(lines[9],
+                ::testing::MatchesRegex(R"(refused PUT /CQ/time from 127\.0\.0\.1:[0-9]+: 405 Method Not Allowed)"));
 }

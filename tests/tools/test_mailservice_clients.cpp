@@ -1,7 +1,10 @@
 // The stand-in mail service against slow and hostile clients over real loopback sockets: bodies
-// whose end is given twice, heads that trickle in or never end, and a poll that must still be
-// answered meanwhile.
+// whose end is given twice, heads and bodies that trickle in or never end, a poll that must still
+// be answered meanwhile, and the line each refusal leaves.
 #include "mail_service_fixture.h"
+#include "trickling_clients.h"
+
+#include <gmock/gmock.h>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,7 +13,15 @@
 #include <chrono>
 #include <vector>
 
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::MatchesRegex;
+
 namespace {
+
+// Where a report line says a request came from, as a regular expression.
+const std::string From = R"( from 127\.0\.0\.1:[0-9]+: )";
 
 bool sendAll(int fd, const std::string& bytes) {
     for (std::size_t sent = 0; sent < bytes.size();) {
@@ -31,37 +42,16 @@ std::string readToClose(int fd) {
     return bytes;
 }
 
-// Connections that send the start of a request head and then one more header byte every
-// 100 ms, never ending the head, for as long as they live.
-class Tricklers {
-  public:
-    Tricklers(int port, int count) {
-        for (int i = 0; i < count; ++i) {
-            const int fd = rawConnect(port);
-            if (fd >= 0 && sendAll(fd, "GET /CQ/time HTTP/1.0\r\nX-Slow: "))
-                fds_.push_back(fd);
-        }
-        thread_ = std::thread([this] {
-            while (!done_) {
-                for (const int fd : fds_)
-                    ::send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        });
-    }
-    ~Tricklers() {
-        done_ = true;
-        thread_.join();
-        for (const int fd : fds_)
-            ::close(fd);
-    }
-    std::size_t connected() const { return fds_.size(); }
-
-  private:
-    std::vector<int> fds_;
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
+// A request sent whole, after which the client sends nothing more but waits for the reply.
+std::string sendThenHalfClose(int port, const std::string& request) {
+    const int fd = rawConnect(port);
+    if (fd < 0 || !sendAll(fd, request))
+        return {};
+    ::shutdown(fd, SHUT_WR);
+    const std::string reply = readToClose(fd);
+    ::close(fd);
+    return reply;
+}
 
 } // namespace
 
@@ -96,7 +86,7 @@ TEST_F(MailServiceTest, BodiesAreTakenOnlyByASingleContentLength) {
 }
 
 TEST_F(MailServiceTest, PollIsAnsweredWhileFiftyConnectionsTrickleTheirHeads) {
-    const Tricklers slow(port, 50);
+    const TricklingClients slow(port, 50, "GET /CQ/time HTTP/1.0\r\nX-Slow: ", 100ms);
     ASSERT_EQ(slow.connected(), 50u);
     rawPut(port, "/CQ/", "meanwhile");
     EXPECT_EQ(poll("/CQ/", "0"), "<ms1970>1700000000000</ms1970>meanwhile");
@@ -104,6 +94,7 @@ TEST_F(MailServiceTest, PollIsAnsweredWhileFiftyConnectionsTrickleTheirHeads) {
 
 TEST_F(MailServiceTest, HeadNotCompleteInTimeIsAnswered408AndClosed) {
     limits.headTimeout = std::chrono::milliseconds(300);
+    collectLines();
     restart();
     // A byte every 50 ms keeps each read short, but the whole head is still late.
     const int fd = rawConnect(port);
@@ -120,6 +111,10 @@ TEST_F(MailServiceTest, HeadNotCompleteInTimeIsAnswered408AndClosed) {
     EXPECT_EQ(readToClose(silent).rfind("HTTP/1.0 408 ", 0), 0u);
     ::close(silent);
     EXPECT_EQ(rawGet(port, "/CQ/time").status, 200);
+    EXPECT_THAT(reportedLines(),
+                ElementsAre(MatchesRegex(R"(refused "GET /CQ/time HTTP/1\.0")" + From +
+                                         "408 head not complete within 300 ms"),
+                            MatchesRegex("refused connection" + From + "408 no request within 300 ms")));
 }
 
 TEST_F(MailServiceTest, OversizedHeadIsRefused) {
@@ -130,9 +125,15 @@ TEST_F(MailServiceTest, OversizedHeadIsRefused) {
 TEST_F(MailServiceTest, WhenTooManyWaitTheLongestWaiterGivesWay) {
     limits.maxWaiting = 3;
     limits.headTimeout = std::chrono::minutes(1); // only making room can end a connection here
+    limits.requestTimeout = std::chrono::minutes(1);
+    collectLines();
     restart();
     std::vector<int> idle;
-    for (int i = 0; i < 5; ++i)
+    idle.push_back(rawConnect(port));
+    // This one waits for its body.
+    ASSERT_TRUE(sendAll(idle.back(), "PUT /CQ/ HTTP/1.0\r\nContent-Length: 10\r\n\r\nabc"));
+    ASSERT_EQ(rawGet(port, "/CQ/time").status, 200); // the head above has been read by now
+    for (int i = 0; i < 4; ++i)
         idle.push_back(rawConnect(port));
     EXPECT_EQ(rawGet(port, "/CQ/time").status, 200);
     const timeval shortWait{2, 0};
@@ -141,4 +142,63 @@ TEST_F(MailServiceTest, WhenTooManyWaitTheLongestWaiterGivesWay) {
     EXPECT_EQ(::recv(idle.front(), &byte, 1, 0), 0) << "the first idle connection was dropped";
     for (const int fd : idle)
         ::close(fd);
+    const auto lines = reportedLines();
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_THAT(lines.front(), MatchesRegex("dropped PUT /CQ/" + From + "more than 3 connections held"));
 }
+
+TEST_F(MailServiceTest, UnfinishedBodiesAreRefusedWithALine) {
+    limits.requestTimeout = std::chrono::milliseconds(400);
+    collectLines();
+    restart();
+    // The body stops coming: the whole request is late.
+    const RawReply late = rawHttp(port, "PUT /CQ/ HTTP/1.0\r\nContent-Length: 100\r\n\r\nfive.");
+    EXPECT_EQ(late.status, 408);
+    // The client ends its side before the body is complete.
+    const std::string cut = sendThenHalfClose(port, "PUT /CQ/ HTTP/1.0\r\nContent-Length: 10\r\n\r\nabc");
+    EXPECT_EQ(cut.rfind("HTTP/1.0 400 ", 0), 0u);
+    EXPECT_EQ(poll("/CQ/", "0"), "<ms1970>0</ms1970>");
+    EXPECT_THAT(reportedLines(),
+                ElementsAre(MatchesRegex("refused PUT /CQ/" + From +
+                                         R"(408 body not complete within 400 ms \(5 of 100 bytes\))"),
+                            MatchesRegex("refused PUT /CQ/" + From +
+                                         "400 connection closed after 3 of 10 body bytes")));
+}
+
+TEST_F(MailServiceTest, HeadEndedByBareLineFeedsIsReadAtOnce) {
+    struct Case {
+        std::string request;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"GET /CQ/time HTTP/1.0\n\n", 200},
+        {"GET /CQ/time HTTP/1.0\nHost: x\r\nFrom: Dalvo\n\n", 200},
+        {"GET /CQ/time HTTP/1.0\r\nHost: x\r\n\n", 200},
+        {"GET /CQ/time HTTP/1.0\nHost: x\n\r\n", 200},
+        {"GET /NOSUCH/time HTTP/1.0\n\n", 404},
+        {"PUT /CQ/ HTTP/1.0\n\n", 411},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rawHttp(port, c.request).status, c.status) << c.request;
+    // The body is taken as it came, line feeds and all.
+    EXPECT_EQ(rawHttp(port, "PUT /CQ/ HTTP/1.0\nContent-Length: 6\n\nab\ncd\n").status, 200);
+    EXPECT_THAT(poll("/CQ/", "0"), EndsWith("</ms1970>ab\ncd\n"));
+}
+
+TEST_F(MailServiceTest, ClientWaitingForContinueGetsItOnceAndIsStored) {
+    const int fd = rawConnect(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, "PUT /CQ/ HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                            "Content-Length: 5\r\n\r\n"));
+    std::string interim;
+    char byte = 0;
+    while (interim.find("\r\n\r\n") == std::string::npos && ::recv(fd, &byte, 1, 0) == 1)
+        interim += byte;
+    EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+    ASSERT_TRUE(sendAll(fd, "hello"));
+    const std::string reply = readToClose(fd);
+    ::close(fd);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 ", 0), 0u) << reply;
+    EXPECT_EQ(poll("/CQ/", "0"), "<ms1970>1700000000000</ms1970>hello");
+}
+

@@ -1,39 +1,16 @@
 // The mailservice program itself: its command line, its start-up line, and a stop by SIGTERM
 // that keeps the store.
+#include "mail_service_program.h"
 #include "raw_http.h"
+#include "tools/mailservice/mail_store.h"
 #include "tools/mailservice/service_options.h"
 
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
-
-namespace {
-
-const QString Program = QStringLiteral(DALVO_PROGRAM_DIR "/mailservice");
-
-// Starts the program on a free port; returns the port it reports, or 0.
-int startService(QProcess& process, const QStringList& args) {
-    process.start(Program, QStringList{"--port", "0"} + args);
-    if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
-        return 0;
-    const QString line = QString::fromLatin1(process.readLine());
-    const auto match = QRegularExpression(R"(listening on 127\.0\.0\.1:(\d+),)").match(line);
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
-
-void stopService(QProcess& process) {
-    process.terminate();
-    ASSERT_TRUE(process.waitForFinished(5000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
-}
-
-} // namespace
 
 TEST(MailServiceOptions, DefaultsAndValues) {
     const auto defaults = std::get<ServiceOptions>(parseServiceOptions({}));
@@ -50,6 +27,11 @@ TEST(MailServiceOptions, DefaultsAndValues) {
     EXPECT_EQ(set.databasePath, "/tmp/x.db");
     EXPECT_EQ(set.maxBody, 100u);
     EXPECT_EQ(set.channels, (std::vector<std::string>{"A B", "CQ"}));
+    // Only whole dot segments are lost on the way; other names with dots arrive as they are.
+    for (const std::string dotted : {"...", ".A", "A.."}) {
+        const auto parsed = parseServiceOptions({"--channel", dotted});
+        EXPECT_EQ(std::get<ServiceOptions>(parsed).channels, std::vector<std::string>{dotted});
+    }
 
     // The largest message still fits, with its stamp, in a reply that every client reads.
     EXPECT_EQ(std::get<ServiceOptions>(parseServiceOptions({"--max-body", "1048512"})).maxBody, LargestMaxBody);
@@ -59,7 +41,7 @@ TEST(MailServiceOptions, BadCommandLinesAreRefused) {
     const std::vector<std::vector<std::string>> bad = {
         {"--port", "65536"}, {"--port", "-1"},       {"--port", "80x"},          {"--port"},
         {"--max-body", "0"}, {"--max-body", "1048513"}, {"--channel", "a/b"},   {"--channel", "<channel>"}, {"--channel", ""},
-        {"--db", ""},        {"--verbose"},
+        {"--db", ""},        {"--verbose"},         {"--channel", "."},     {"--channel", ".."},
     };
     for (const auto& args : bad)
         EXPECT_TRUE(std::holds_alternative<std::string>(parseServiceOptions(args))) << args.front();
@@ -94,7 +76,7 @@ TEST(MailServiceProgram, SecondServiceOnAServedPortStopsAndTheFirstKeepsServing)
     ASSERT_GT(port, 0);
 
     QProcess second;
-    second.start(Program, {"--port", QString::number(port), "--db", dir.filePath("second.db")});
+    second.start(MailServiceProgram, {"--port", QString::number(port), "--db", dir.filePath("second.db")});
     ASSERT_TRUE(second.waitForFinished(5000));
     EXPECT_EQ(second.exitCode(), 1);
     const QString error = QString::fromLatin1(second.readAllStandardError());
@@ -129,7 +111,7 @@ TEST(MailServiceProgram, LinesOfRequestsAnsweredAtOnceStayWhole) {
         t.join();
     stopService(service);
     const QStringList lines = QString::fromLatin1(service.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    const QRegularExpression whole(R"(^(stored message \d{13} on CQ \(7 bytes\)|refused PUT /NOSUCH/: 404)$)");
+    const QRegularExpression whole(R"(^(stored message \d{13} on CQ \(7 bytes\)|refused PUT /NOSUCH/ from 127\.0\.0\.1:\d+: 404 Not Found)$)");
     int reports = 0;
     for (const QString& line : lines)
         if (!line.startsWith("mailservice: ")) {
@@ -148,14 +130,43 @@ TEST(MailServiceProgram, FreshStoreOffersCqAndBadOptionsStopIt) {
     stopService(fresh);
 
     QProcess wrong;
-    wrong.start(Program, {"--port", "70000"});
+    wrong.start(MailServiceProgram, {"--port", "70000"});
     ASSERT_TRUE(wrong.waitForFinished(5000));
     EXPECT_EQ(wrong.exitCode(), 2);
     EXPECT_TRUE(wrong.readAllStandardError().contains("--port takes 0 to 65535"));
 
     QProcess unopenable;
-    unopenable.start(Program, {"--port", "0", "--db", dir.filePath("no/such/folder/x.db")});
+    unopenable.start(MailServiceProgram, {"--port", "0", "--db", dir.filePath("no/such/folder/x.db")});
     ASSERT_TRUE(unopenable.waitForFinished(5000));
     EXPECT_EQ(unopenable.exitCode(), 1);
     EXPECT_TRUE(unopenable.readAllStandardError().contains("cannot open the store"));
+}
+
+TEST(MailServiceProgram, DotChannelsOfAnOlderStoreAreNotOffered) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("older.db");
+    {
+        MailStore older(db.toStdString());
+        older.addChannel("..");
+        older.addChannel(".");
+        older.addChannel("TEST");
+    }
+    QProcess service;
+    const int port = startService(service, {"--db", db});
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(rawGet(port, "/channels").body, "<channels><channel>TEST</channel></channels>");
+    EXPECT_EQ(rawGet(port, "/./time").status, 404);
+    stopService(service);
+    const QString error = QString::fromLatin1(service.readAllStandardError());
+    EXPECT_TRUE(error.contains(R"(channel ".." of the store is not offered)")) << error.toStdString();
+    EXPECT_TRUE(error.contains(R"(channel "." of the store is not offered)")) << error.toStdString();
+
+    // With no channel left to offer, a store offers CQ, as a new one does.
+    const QString onlyDots = dir.filePath("dots.db");
+    MailStore(onlyDots.toStdString()).addChannel("..");
+    QProcess again;
+    const int second = startService(again, {"--db", onlyDots});
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(rawGet(second, "/channels").body, "<channels><channel>CQ</channel></channels>");
+    stopService(again);
 }

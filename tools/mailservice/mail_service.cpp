@@ -1,22 +1,30 @@
 #include "tools/mailservice/mail_service.h"
 
-#include "tools/mailservice/connection_stream.h"
+#include "tools/mailservice/buffered_request_stream.h"
+#include "tools/mailservice/head_reader.h"
 #include "tools/mailservice/listening_socket.h"
 #include "tools/mailservice/mail_store.h"
+#include "tools/mailservice/request_head.h"
+#include "tools/mailservice/service_options.h"
 #include "tools/mailservice/service_time_text.h"
 
 #include <httplib.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
-// The library's request handling (parsing, routing, replies) over a connection the gate took.
+// The library's request handling (parsing, routing, replies) of a request the gate took whole;
+// returns the reply.
 class RequestServer : public httplib::Server {
   public:
-    void answer(httplib::Stream& connection) {
+    std::string answer(const RequestGate::Request& request) {
+        BufferedRequestStream stream(request.bytes, request.peer.address, request.peer.port);
         bool closed = false;
-        process_request(connection, true, closed, nullptr);
+        // The gate has passed on the library's "100 Continue" and received the body.
+        process_request(stream, true, closed, [](httplib::Request& req) { req.headers.erase("Expect"); });
+        return stream.written();
     }
 };
 
@@ -88,20 +96,19 @@ bool framingAllowed(const httplib::Request& req, httplib::Response& res) {
 MailService::MailService(MailStore& store, std::size_t maxBody, Reporter reporter, ConnectionLimits limits)
     : store_(store), maxBody_(maxBody), reporter_(std::move(reporter)), limits_(limits),
       server_(std::make_unique<RequestServer>()),
-      gate_({limits.headTimeout, 16 * 1024, limits.maxWaiting},
-            [this](int fd, std::string received) { answer(fd, std::move(received)); }) {
-    auto& server = *server_;
-    server.set_payload_max_length(maxBody_);
-
-    // Everything that can be refused from the request line and the header is refused here,
-    // before a body is read. Bodies are taken by their length only: a chunked body would pass
-    // any limit checked on a Content-Length that came with it.
-    auto admit = [this](const httplib::Request& req, httplib::Response& res) {
+      gate_({limits.headTimeout, limits.requestTimeout, limits.writeTimeout, 16 * 1024, limits.maxWaiting},
+            [this](const std::string& head, const Peer& peer) { return headReader_->read(head, peer); },
+            [this](RequestGate::Request request) { answer(std::move(request)); },
+            [this](const std::string& line) { report(line); }) {
+    // Everything that can be refused from the request line and the header is refused as soon as
+    // the head is here, before a body is read. Bodies are taken by their length only: a chunked
+    // body would pass any limit checked on a Content-Length that came with it.
+    headReader_ = std::make_unique<HeadReader>([this](const httplib::Request& req, httplib::Response& res) {
         const Target target = targetOf(req.path);
         if (!framingAllowed(req, res))
             return false;
         if (target.resource == Resource::Unknown ||
-            (target.resource != Resource::ChannelList && !store_.hasChannel(target.channel))) {
+            (target.resource != Resource::ChannelList && !offers(target.channel))) {
             refuse(res, 404, "Not Found");
         } else if (!allows(target.resource, req.method)) {
             res.set_header("Allow", target.resource == Resource::Messages ? "GET, HEAD, PUT" : "GET, HEAD");
@@ -119,27 +126,19 @@ MailService::MailService(MailStore& store, std::size_t maxBody, Reporter reporte
             return true;
         }
         return false;
-    };
-    auto check = [this, admit](const httplib::Request& req, httplib::Response& res) {
-        if (admit(req, res))
-            return true;
-        if (req.method == "PUT")
-            report("refused PUT " + req.path + ": " + std::to_string(res.status));
-        return false;
-    };
-    server.set_pre_routing_handler([check](const httplib::Request& req, httplib::Response& res) {
-        return check(req, res) ? httplib::Server::HandlerResponse::Unhandled
-                               : httplib::Server::HandlerResponse::Handled;
-    });
-    server.set_expect_100_continue_handler([check](const httplib::Request& req, httplib::Response& res) {
-        return check(req, res) ? 100 : res.status;
     });
 
+    for (auto& channel : store_.channels())
+        if (usableChannelName(channel))
+            offered_.push_back(std::move(channel));
+
+    auto& server = *server_;
+    server.set_payload_max_length(maxBody_);
     server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         const Target target = targetOf(req.path);
         if (target.resource == Resource::ChannelList) {
             std::string list = "<channels>";
-            for (const auto& name : store_.channels())
+            for (const auto& name : offered_)
                 list += "<channel>" + name + "</channel>";
             res.set_content(list + "</channels>", TextType);
             return;
@@ -165,11 +164,6 @@ MailService::MailService(MailStore& store, std::size_t maxBody, Reporter reporte
 
     server.Put(".*", [this](const httplib::Request& req, httplib::Response& res) {
         const Target target = targetOf(req.path);
-        if (req.body.size() > maxBody_) {
-            refuse(res, 413, "Message over " + std::to_string(maxBody_) + " bytes");
-            report("refused PUT " + req.path + ": 413");
-            return;
-        }
         const std::int64_t stamp = store_.store(target.channel, req.body);
         report("stored message " + std::to_string(stamp) + " on " + target.channel + " (" +
                std::to_string(req.body.size()) + " bytes)");
@@ -184,8 +178,16 @@ MailService::MailService(MailStore& store, std::size_t maxBody, Reporter reporte
             why = e.what();
         } catch (...) {
         }
-        report(req.method + " " + req.path + " failed: " + why);
+        report(printableFirstLine(req.method + " " + req.target) + " from " +
+               Peer{req.remote_addr, req.remote_port}.text() + " failed: " + why);
         refuse(res, 500, "Store Error");
+    });
+    // Refusals made while answering (a failure has its own line above).
+    server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        if (res.status >= 400 && res.status != 500)
+            report("refused " + printableFirstLine(req.method + " " + req.target) + " from " +
+                   Peer{req.remote_addr, req.remote_port}.text() + ": " + std::to_string(res.status) + " " +
+                   res.body.substr(0, res.body.find('\n')));
     });
 }
 
@@ -214,7 +216,8 @@ bool MailService::serve() {
         return false;
     workers_ = std::make_unique<httplib::ThreadPool>(limits_.workers);
     const bool served = gate_.run(listenFd_);
-    // Requests under way are answered before serving ends; their time is bounded by the limits.
+    // Requests under way are answered before serving ends; what of a reply its socket does not
+    // take at once is dropped, since the gate has stopped.
     workers_->shutdown();
     workers_.reset();
     return served;
@@ -222,12 +225,12 @@ bool MailService::serve() {
 
 void MailService::stop() { gate_.stop(); }
 
-void MailService::answer(int fd, std::string received) {
-    const auto deadline = ConnectionStream::Clock::now() + limits_.bodyTimeout;
-    workers_->enqueue([this, fd, received = std::move(received), deadline]() mutable {
-        ConnectionStream connection(fd, std::move(received), deadline, limits_.writeTimeout);
-        server_->answer(connection);
-    });
+bool MailService::offers(const std::string& channel) const {
+    return std::find(offered_.begin(), offered_.end(), channel) != offered_.end();
+}
+
+void MailService::answer(RequestGate::Request request) {
+    workers_->enqueue([this, request = std::move(request)] { gate_.reply(request, server_->answer(request)); });
 }
 
 void MailService::report(const std::string& line) {

@@ -11,12 +11,15 @@
 // a body over the limit 413, a time that is not a decimal number 400. A request with
 // Transfer-Encoding (bodies are only taken by their length), with two Content-Length lines, or
 // with both is refused (400; a PUT with Transfer-Encoding alone 411), before any body is read.
+// The channels offered are those of the store when the service is made, less any that no client can
+// reach ("." and "..", which HTTP clients drop from a path).
 //
-// Connections wait for their request head in one gate thread and go to a worker only once the
-// head is complete, so clients that trickle their head, or send nothing, cannot starve others.
+// A request goes to a worker only once it has arrived whole, and its reply is sent by the
+// request gate's thread, so clients that trickle their request, send nothing, or read their reply
+// slowly hold no worker and cannot starve others.
 //
 // Thread use: bind, serve and stop from any thread; serve blocks until stop. The reporter is
-// called from the workers, one line at a time.
+// called from the gate and the workers, one line at a time.
 #pragma once
 
 #include "tools/mailservice/request_gate.h"
@@ -27,26 +30,29 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace httplib {
 class ThreadPool;
 }
+class HeadReader;
 class MailStore;
 class RequestServer;
 
 struct ConnectionLimits {
-    std::chrono::milliseconds headTimeout{5000};  // the whole request head, from the connection's acceptance
-    std::chrono::milliseconds bodyTimeout{10000}; // the rest of the request, from its complete head
-    std::chrono::milliseconds writeTimeout{5000}; // each wait to send more of the reply
-    std::size_t workers = 16;                     // requests answered at once
-    std::size_t maxWaiting = 1000;                // connections waiting for their head
+    std::chrono::milliseconds headTimeout{5000};     // the request head, from the connection's acceptance
+    std::chrono::milliseconds requestTimeout{15000}; // the whole request, from the connection's acceptance
+    std::chrono::milliseconds writeTimeout{5000};    // each wait for the client to take more of the reply
+    std::size_t workers = 16;                        // requests answered at once
+    std::size_t maxWaiting = 1000;                   // connections receiving a request or sending a reply
 };
 
 class MailService {
   public:
-    // Receives one line for each stored or refused post.
+    // Receives one line for each stored message, each refused or dropped request, and each failure.
     using Reporter = std::function<void(const std::string&)>;
 
+    // Throws MailStoreError when the store cannot list its channels.
     MailService(MailStore& store, std::size_t maxBody, Reporter reporter = {}, ConnectionLimits limits = {});
     ~MailService();
     MailService(const MailService&) = delete;
@@ -56,20 +62,24 @@ class MailService {
     // already served included); bindError() then says why.
     int bind(const std::string& address, int port);
     const std::string& bindError() const { return bindError_; }
+    const std::vector<std::string>& channels() const { return offered_; }
     // Answers requests until stop(); false when serving failed. A stop that comes first wins.
     bool serve();
     void stop();
 
   private:
     void report(const std::string& line);
-    void answer(int fd, std::string received);
+    bool offers(const std::string& channel) const;
+    void answer(RequestGate::Request request);
 
     MailStore& store_;
     std::size_t maxBody_;
     Reporter reporter_;
     std::mutex reportMutex_;
     ConnectionLimits limits_;
+    std::vector<std::string> offered_;
     std::unique_ptr<RequestServer> server_;
+    std::unique_ptr<HeadReader> headReader_;
     RequestGate gate_;
     std::unique_ptr<httplib::ThreadPool> workers_;
     int listenFd_ = -1;

@@ -30,7 +30,15 @@ int main(int argc, char** argv) {
         MailStore store(options.databasePath);
         for (const auto& channel : options.channels)
             store.addChannel(channel);
-        if (store.channels().empty())
+        std::size_t reachable = 0;
+        for (const auto& channel : store.channels()) {
+            if (usableChannelName(channel))
+                ++reachable;
+            else
+                std::cerr << "mailservice: channel \"" << channel << "\" of the store is not offered: no client "
+                          << "can reach it\n";
+        }
+        if (reachable == 0)
             store.addChannel("CQ");
 
         // Each line goes out whole, in one write, with its line end.
@@ -44,7 +52,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::string offered;
-        for (const auto& channel : store.channels())
+        for (const auto& channel : service.channels())
             offered += (offered.empty() ? "" : ", ") + channel;
         std::cout << "mailservice: listening on " << options.bindAddress << ":" << port << ", store "
                   << options.databasePath << ", channels " << offered << std::endl;

@@ -13,17 +13,18 @@ std::optional<long long> number(const std::string& text, long long lowest, long 
     return value;
 }
 
-// A channel is one path segment and one entry of the tagged channel list.
+} // namespace
+
 bool usableChannelName(const std::string& name) {
-    if (name.empty() || name.size() > 100)
+    // HTTP clients remove "." and ".." segments from a path before sending it, so such a
+    // channel could be listed but never polled or posted to.
+    if (name.empty() || name.size() > 100 || name == "." || name == "..")
         return false;
     for (const unsigned char c : name)
         if (c < 0x20 || c == 0x7f || c == '/' || c == '<')
             return false;
     return true;
 }
-
-} // namespace
 
 std::string serviceUsage() {
     return "Usage: mailservice [options]\n"
@@ -33,7 +34,8 @@ std::string serviceUsage() {
            "  --db PATH       store file (default mailservice.db in the current folder)\n"
            "  --max-body N    largest message in bytes, 1 to " +
            std::to_string(LargestMaxBody) + " (default 65536)\n"
-           "  --channel NAME  offer a channel (repeatable; kept in the store; CQ when none)\n"
+           "  --channel NAME  offer a channel (repeatable; kept in the store; CQ when none);\n"
+           "                  not . or .., which HTTP clients drop from a path\n"
            "  --help          this text\n";
 }
 
@@ -70,7 +72,9 @@ std::variant<ServiceOptions, std::string> parseServiceOptions(const std::vector<
             options.maxBody = static_cast<std::size_t>(*limit);
         } else {
             if (!usableChannelName(value))
-                return "--channel takes a name of 1 to 100 printable characters without / or <, not " + value;
+                return "--channel takes a name of 1 to 100 printable characters without / or <, other than . and .., "
+                       "not " +
+                       value;
             options.channels.push_back(value);
         }
     }

@@ -22,6 +22,9 @@ struct ServiceOptions {
     bool help = false;
 };
 
+// A channel is one path segment and one entry of the tagged channel list.
+bool usableChannelName(const std::string& name);
+
 // The options, or the text of what is wrong with the command line.
 std::variant<ServiceOptions, std::string> parseServiceOptions(const std::vector<std::string>& args);
 
