@@ -30,7 +30,8 @@ public:
     // A hidden window named and captioned "Config", with no lines.
     explicit TConfig(QWidget* parent = nullptr);
 
-    // An empty value stores nothing; otherwise the key's line is set in its place or appended.
+    // Sets the key's line in its place or appends it; an empty value is stored as "key=", which
+    // reads back as empty.
     void AddItem(const QString& key, const QString& value);
 
     // QLineEdit text or QLabel text under the control's name; a QComboBox's items under

@@ -82,7 +82,6 @@ std::string ConfigLines::Value(std::string_view key) const {
 }
 
 void ConfigLines::AddItem(std::string_view key, std::string_view value) {
-    if (value.empty()) return;
     std::string line = OneLine(key) + "=" + OneLine(value);
     const std::size_t i = Find(key);
     if (i == npos) {

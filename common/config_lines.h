@@ -54,9 +54,11 @@ public:
     // The text after the first "=" of the key's line; empty when no line matches.
     std::string Value(std::string_view key) const;
 
-    // An empty value stores nothing. Otherwise the key's line is replaced in its place by
-    // key "=" value, spelt as passed, or appended when no line matches. A line break in key
-    // or value becomes a blank, so one entry stays one line of the file.
+    // The key's line is replaced in its place by key "=" value, spelt as passed, or appended
+    // when no line matches. An empty value is stored too ("key="): a text the user emptied must
+    // not come back from an older line. Readers take "key=" as they take a missing key, so files
+    // with and without such lines load alike. A line break in key or value becomes a blank, so
+    // one entry stays one line of the file.
     void AddItem(std::string_view key, std::string_view value);
 
     void Clear();

@@ -17,7 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (i - start >= 2) {
             const reflector::Peer from = reflector::Peer::IPv4(0x7F000001, static_cast<std::uint16_t>(data[start] % 6));
             now += static_cast<std::uint64_t>(data[start + 1]) * 1000;
-            for (const reflector::Peer& to : core.Handle(data + start + 2, i - start - 2, from, now)) {
+            // The sender byte also picks which of three local addresses the datagram reached.
+            reflector::LocalAddress reached;
+            reached.address[15] = static_cast<std::uint8_t>(data[start] / 6 % 3);
+            const auto& receivers = core.Handle(data + start + 2, i - start - 2, from, now, reached);
+            if (core.ReplySources().size() != receivers.size())
+                std::abort(); // every copy has the address it leaves from
+            for (const reflector::Peer& to : receivers) {
                 if (to == from)
                     std::abort(); // never returned to its sender
             }

@@ -23,6 +23,8 @@ namespace cw {
 namespace {
 constexpr int ITEM_HEIGHT = 13;
 constexpr int CLOSE_BUTTON_MARGIN = 8;
+constexpr int LEAST_WIDTH = 200;
+constexpr int BAR_GAP = 3; // between the time and "Close" at the least width
 
 QListWidget* MakeColumn(const char* name, QWidget* parent) {
     auto* box = new QListWidget(parent);
@@ -54,7 +56,6 @@ TCallList::TCallList(QWidget* parent) : QDockWidget(parent) {
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     setFloating(true);
     resize(429, 243);
-    setMinimumWidth(200);
     setMaximumWidth(1200);
     setTitleBarWidget(BuildTitleBar());
 
@@ -95,6 +96,9 @@ TCallList::TCallList(QWidget* parent) : QDockWidget(parent) {
     Button1->resize(61, 25);
     bClear->setGeometry(4, 4, 61, 25);
     pTime->setGeometry(72, 4, 100, 25);
+    // Narrower, "Close" (kept at the right edge) would cover the time.
+    setMinimumWidth(
+        qMax(LEAST_WIDTH, pTime->geometry().right() + 1 + BAR_GAP + Button1->width() + CLOSE_BUTTON_MARGIN));
 
     TimeBox->setWhatsThis("The time of day each station was last heard.");
     CallBox->setWhatsThis("The call signs heard on the channel. Stations not heard for about a minute and a half "

@@ -59,11 +59,7 @@ Tcwpad::Tcwpad(const StationDevices& devices, TCallList* callList, QWidget* pare
     }
     ConnectHandlers();
     if (CallList) {
-        // The station list floats as a tool window of the pad, and can be docked onto its edges.
-        // Hidden first, so that neither docking nor floating shows it.
-        CallList->hide();
-        addDockWidget(Qt::RightDockWidgetArea, CallList);
-        CallList->setFloating(true);
+        AttachCallList();
         CallList->SetHeaderCallsign([this] { return GetCallsign(); });
         CallList->SetStation([this] { return OwnCallsign(); }, [this] { return TimeGetTime(); },
                              [this] { return Now(); });
@@ -90,6 +86,29 @@ Tcwpad::~Tcwpad() {
         CallList->SetHeaderCallsign({});
         CallList->SetStation({}, {}, {});
     }
+}
+
+void Tcwpad::AttachCallList() {
+    // The station list floats as a tool window of the pad, and can be docked beside the pad.
+    // Hidden first, so that neither docking nor floating shows it. Above or below the pad it
+    // would take the height the pad needs (a third of the window): it docks only left or right.
+    CallList->hide();
+    CallList->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    addDockWidget(Qt::RightDockWidgetArea, CallList);
+    CallList->setFloating(true);
+    // Docked, the list takes its width from the window: the window's least size grows by it, so
+    // the bars keep every control whole (a window narrower than that widens). Queued, because
+    // the main window's layout takes the change in after these signals.
+    const auto fit = [this] { QMetaObject::invokeMethod(this, &Tcwpad::FormResize, Qt::QueuedConnection); };
+    connect(CallList, &QDockWidget::topLevelChanged, this, fit);
+    connect(CallList, &QDockWidget::dockLocationChanged, this, fit);
+    connect(CallList, &QDockWidget::visibilityChanged, this, fit);
+}
+
+int Tcwpad::DockedListHeight() const {
+    if (!CallList || CallList->isFloating() || !CallList->isVisibleTo(this))
+        return 0;
+    return qMax(CallList->minimumHeight(), CallList->minimumSizeHint().height());
 }
 
 void Tcwpad::ConnectHandlers() {

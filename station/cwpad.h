@@ -336,6 +336,11 @@ class Tcwpad : public QMainWindow, public SettingsHost {
     QWidget* BuildToolBar();
     QWidget* BuildStatusBar();
     void ConnectHandlers();
+    // The station list docked beside the pad: allowed edges, and the window's least size
+    // following the list as it docks, floats, shows or hides.
+    void AttachCallList();
+    // The least height the docked list needs (0 while it floats or is hidden).
+    int DockedListHeight() const;
     void ApplyDefaultSettings();
     void LoadStoredSettings(QStringList& failures);
     void RestorePadSettings(QStringList& failures);

@@ -138,7 +138,7 @@ void Tcwpad::LoadStoredSettings(QStringList& failures) {
             SettingsForm->AdvancedBtnClick();
     }
     TryRestore([this] { Status->LoadSettings(); }, failures);
-    TryRestore([this] { UDPConn->LoadSettings(); }, failures);
+    TryRestore([this, &failures] { UDPConn->LoadSettings(failures); }, failures);
     if (CallList)
         TryRestore([this] { CallList->LoadSettings(); }, failures);
     LoadLibraryPath();

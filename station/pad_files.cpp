@@ -119,10 +119,11 @@ void Tcwpad::SendTextFile(const QString& path) {
     file.close();
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     const std::size_t sent = SendText(text);
-    // The pad shows what the other stations got; a file that went nowhere shows as read.
+    // The pad shows what the other stations got; a file that went nowhere shows as read. Either
+    // way a file cut to the limit says so, linked or not.
     const std::string_view shown = sent > 0 ? text.substr(0, sent) : text;
     ShowText(Latin1ToQString(shown.substr(0, shown.find('\0'))));
-    if (large && sent == TEXT_SEND_LIMIT)
+    if (large)
         ShowMessage(MessageKind::Information, APP_CAPTION, LARGE_TEXT_MESSAGE);
 }
 

@@ -2,6 +2,7 @@
 // height, the bottom bar laid out from right to left, the comment's width in the top bar and the
 // progress bar's width.
 #include "common/rounding.h"
+#include "station/calllist.h"
 #include "station/cwpad.h"
 
 #include <QComboBox>
@@ -43,10 +44,12 @@ int Tcwpad::BottomBarMinimumWidth() const {
 void Tcwpad::FormResize() {
     // The window's least size is its own, not its layout's: the pad's minimum below follows the
     // window's height, and as the layout's it would hold every shrink to two thirds of the last
-    // height. Its least width keeps the comment and every control of the bottom bar usable.
+    // height. Its least width keeps the comment and every control of the bottom bar usable,
+    // also beside a docked station list, which the layout's least width takes in.
     Panel1->setMinimumWidth(Panel1->minimumSizeHint().width() + COMMENT_MARGIN);
     Panel3->setMinimumWidth(BottomBarMinimumWidth());
-    setMinimumSize(layout()->minimumSize().width(), Panel1->height() + Panel3->height() + PAD_MINIMUM);
+    setMinimumSize(layout()->minimumSize().width(),
+                   qMax(Panel1->height() + Panel3->height() + PAD_MINIMUM, DockedListHeight()));
     MorsePad->setMinimumHeight(static_cast<int>(Round(height() / 3.0L)));
 
     const int bar = Panel3->height();

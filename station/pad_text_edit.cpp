@@ -1,6 +1,7 @@
 #include "station/pad_text_edit.h"
 
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QMenu>
@@ -36,6 +37,21 @@ void PadTextEdit::insertFromMimeData(const QMimeData* source) {
     }
     if (source->hasText() && !source->text().isEmpty())
         takePastedText(source->text());
+}
+
+void PadTextEdit::dropEvent(QDropEvent* event) {
+    if (!takePastedText) {
+        QTextEdit::dropEvent(event);
+        return;
+    }
+    // The text box would take a drag inside the pad for a move and remove the dragged text, which
+    // the other stations still have. Answering with a copy also keeps the drag's source, this
+    // pad or another program, from removing it.
+    QDragLeaveEvent endOfDrag; // clears the drop caret the drag drew
+    QTextEdit::dragLeaveEvent(&endOfDrag);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    insertFromMimeData(event->mimeData());
 }
 
 QMenu* PadTextEdit::CreateContextMenu(const QPoint& position) {

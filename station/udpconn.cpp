@@ -1,13 +1,14 @@
 #include "station/udpconn.h"
 
 #include "common/ConfigForm.h"
+#include "common/config_lines.h"
 #include "common/latin1.h"
+#include "common/textfield.h"
 #include "platform/clock.h"
 #include "platform/own_address.h"
 #include "platform/qt_udp_endpoint.h"
 #include "station/calllist.h"
 #include "station/cwpad.h"
-#include "common/textfield.h"
 #include "station/engine/ring.h"
 
 #include <QButtonGroup>
@@ -274,11 +275,11 @@ void TUDPConn::ConnectHandlers() {
 
 // --- Settings -------------------------------------------------------------------------------
 
-void TUDPConn::LoadSettings() {
+void TUDPConn::LoadSettings(QStringList& failures) {
     TConfig& config = pad_.ConfigStore();
     config.GetPosition(this);
     config.GetText(cbRemote);
-    config.GetValue(sePort);
+    LoadRemotePort(config, failures);
     config.GetValue(seHostPort);
     config.GetText(cbCallSign);
     pad_.setWindowTitle("Dalvo : " + cbCallSign->currentText());
@@ -290,6 +291,28 @@ void TUDPConn::LoadSettings() {
     // Loading "Auto" set the port when it changed the box; the port stored goes back in.
     config.GetValue(seHostPort);
     config.GetValue(sbChannel);
+}
+
+void TUDPConn::LoadRemotePort(TConfig& config, QStringList& failures) {
+    const QString key = sePort->objectName();
+    const QString stored = config.Value(key);
+    if (stored.isEmpty())
+        return;
+    // Held within the range, a stored -7 would become port 0, which reaches no reflector, and a
+    // typing slip of 78900 would become 65535: the user is told and the port keeps its value.
+    try {
+        const int port = ConfigInt(QStringToLatin1(key), QStringToLatin1(stored));
+        if (port < sePort->minimum() || port > sePort->maximum()) {
+            failures << QString("'%1' is out of range for %2 (%3 to %4)")
+                            .arg(stored, key, QString::number(sePort->minimum()),
+                                 QString::number(sePort->maximum()));
+            return;
+        }
+    } catch (const ConfigConversionError& e) {
+        failures << QString::fromLocal8Bit(e.what());
+        return;
+    }
+    config.GetValue(sePort);
 }
 
 void TUDPConn::SaveSettings() {

@@ -12,6 +12,7 @@
 #include "station/link/station_link.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -29,6 +30,7 @@ class QToolButton;
 namespace cw {
 
 class OwnAddress;
+class TConfig;
 class Tcwpad;
 class UdpEndpoint;
 
@@ -73,7 +75,9 @@ class TUDPConn : public QWidget, private LinkListener {
 
     StationLink& Link() { return *link_; }
 
-    void LoadSettings();
+    // A stored remote port that is no number or lies outside the port's range is added to
+    // failures, and the port keeps its value; the other controls still load.
+    void LoadSettings(QStringList& failures);
     void SaveSettings();
 
     // Opens the reflector link. Called by the start-up with "Disconnect" down (a host from the
@@ -120,6 +124,7 @@ class TUDPConn : public QWidget, private LinkListener {
     QWidget* BuildMailTab();
     void ConnectHandlers();
     void ShowOwnAddress();
+    void LoadRemotePort(TConfig& config, QStringList& failures);
     // Steps of an open that run once the socket is open; a failure there takes the failure
     // path.
     void ReflectorLinkUp();

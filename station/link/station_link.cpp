@@ -53,6 +53,11 @@ void StationLink::OpenReflector(const QString& host, std::uint16_t remotePort, s
     if (endpoint_.state() != UdpEndpoint::State::Closed)
         return;
     kind_ = Kind::Reflector;
+    if (remotePort == 0) {
+        // Nothing can be sent to port 0: the link would look open and stay silent.
+        Failed("port 0 reaches no reflector; give the reflector's port (1 to 65535, usually 7890)");
+        return;
+    }
     broadcast_ = QHostAddress(host.trimmed()) == QHostAddress(QHostAddress::Broadcast);
     endpoint_.open(host, remotePort, localPort);
 }

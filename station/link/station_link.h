@@ -36,7 +36,7 @@ class StationLink {
 
     // Opens towards a reflector (a name or a dotted address; the name resolves without
     // blocking) from localPort (0: the system picks one). The listener hears LinkOpened or
-    // LinkOpenFailed. Does nothing while the endpoint is not closed.
+    // LinkOpenFailed; remote port 0 fails at once. Does nothing while the endpoint is not closed.
     void OpenReflector(const QString& host, std::uint16_t remotePort, std::uint16_t localPort);
     // Opens the mail-client link: from localPort (DALVO_OV_PORT) to 127.0.0.1 port clientPort
     // (CLIENT_OV_PORT), hearing the loopback and this computer's own addresses on clientPort.

@@ -371,14 +371,20 @@ TEST(ConfigFormText, EditsAndLabels) {
     auto* missing = Named<QLineEdit>(&window, "eMissing");
     missing->setText("default");
 
-    config.StoreText(edit);  // empty text: the old line stays
-    EXPECT_EQ(config.Value("eCall"), "OLD");
     config.GetText(edit);
     config.GetText(label);
     config.GetText(missing);
     EXPECT_EQ(edit->text(), "OLD");
     EXPECT_EQ(label->text(), "a=b=c");
     EXPECT_EQ(missing->text(), "");
+
+    // A text the user emptied is stored empty, in its line's place, and comes back empty.
+    edit->clear();
+    config.StoreText(edit);
+    EXPECT_EQ(config.Lines().first(), "eCall=");
+    edit->setText("typed meanwhile");
+    config.GetText(edit);
+    EXPECT_EQ(edit->text(), "");
 
     edit->setText("G4XYZ");
     config.StoreText(edit);

@@ -121,6 +121,57 @@ TEST(CwpadStartup, AValueThatDoesNotConvertIsReportedAndTheStartUpGoesOn) {
     EXPECT_EQ(pad.SettingsForm->tbDah->value(), 300);
 }
 
+TEST(CwpadStartup, AStoredRemotePortOutOfRangeIsReportedAndTheDefaultKept) {
+    const struct {
+        const char* stored;
+        const char* reported;
+    } cases[] = {{"-7", "'-7' is out of range for sePort (0 to 65535)"},
+                 {"78900", "'78900' is out of range for sePort (0 to 65535)"},
+                 {"port", "'port' is not a valid integer value for sePort"}};
+    for (const auto& c : cases) {
+        PadStation s;
+        WriteConfig(s.Path("DALVO.CFG"), {"cbRemote.0=reflector.example", QString("sePort=") + c.stored,
+                                          "cbCallSign.0=AB1CD", "sbChannel=1234"});
+        cw::Tcwpad& pad = s.Start();
+        ASSERT_EQ(s.messages.size(), 1u) << c.stored;
+        EXPECT_EQ(s.messages[0].kind, cw::MessageKind::Warning);
+        EXPECT_TRUE(s.messages[0].text.endsWith(QString("keep their defaults:\n") + c.reported))
+            << s.messages[0].text.toStdString();
+        EXPECT_EQ(pad.UDPConn->sePort->value(), 7890) << c.stored;
+        EXPECT_EQ(pad.UDPConn->cbCallSign->currentText(), "AB1CD") << "the controls after it still load";
+        EXPECT_EQ(pad.UDPConn->sbChannel->value(), 1234);
+    }
+}
+
+// A text the user emptied is stored empty: the old comment, reflector and call sign do not
+// come back at the next start (the comment would go out with every status again).
+TEST(CwpadStartup, TextsTheUserEmptiedStayEmptyAtTheNextStart) {
+    PadStation s;
+    WriteConfig(s.Path("DALVO.CFG"),
+                {"eComment=Gone fishing", "cbRemote.1=reflector.example", "cbRemote.0=reflector.example",
+                 "cbCallSign.1=AB1CD", "cbCallSign.0=AB1CD", "cbOVCallsign.0=AB1CD"});
+    cw::Tcwpad& pad = s.Start();
+    ASSERT_EQ(pad.eComment->text(), "Gone fishing");
+    ASSERT_EQ(pad.UDPConn->cbRemote->currentText(), "reflector.example");
+    pad.eComment->clear();
+    pad.UDPConn->cbRemote->setEditText("");
+    pad.UDPConn->cbCallSign->setEditText("");
+    pad.UDPConn->cbOVCallsign->setEditText("");
+    CloseWithoutKeying(s);
+
+    PadStation next;
+    next.folder.swap(s.folder);
+    cw::Tcwpad& again = next.Start();
+    EXPECT_EQ(again.eComment->text(), "");
+    EXPECT_EQ(again.UDPConn->cbRemote->currentText(), "");
+    EXPECT_EQ(again.UDPConn->cbRemote->itemText(0), "reflector.example") << "the history stays";
+    EXPECT_EQ(again.UDPConn->cbCallSign->currentText(), "");
+    EXPECT_EQ(again.UDPConn->cbOVCallsign->currentText(), "");
+    EXPECT_EQ(again.windowTitle(), "Dalvo : ");
+    EXPECT_TRUE(next.messages.empty());
+    next.folder.swap(s.folder);
+}
+
 // A real start-up box runs its own event loop: the device's open notice and the break-in
 // timer's first tick come while it shows. The keying loop must not start inside it, or the
 // first show would never return and the window would never be mapped.

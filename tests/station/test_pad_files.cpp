@@ -3,6 +3,8 @@
 // pdftotext, the font dialog, the dialogs ending a sounding element, and the layout numbers.
 #include "pad_fixture.h"
 
+#include "station/engine/text_records.h"
+
 #include "config_file.h"
 #include "modal_dialogs.h"
 
@@ -66,14 +68,17 @@ TEST_F(PadFilesTest, ATextFileIsShownAfterItsHeading) {
     EXPECT_TRUE(s.PadText().contains("DE  AB1CD:\t"));
 }
 
-TEST_F(PadFilesTest, AnUnlinkedFileShowsItsFirst10240BytesAndClaimsNothingSent) {
+TEST_F(PadFilesTest, AnUnlinkedFileShowsItsFirst10240BytesAndSaysWhenItWasCut) {
     Open(WriteFile("exact.txt", QByteArray(10240, 'a')));
     EXPECT_TRUE(s.PadText().endsWith("SENDING TEXT: \n\n" + QString(10240, 'a')));
+    EXPECT_TRUE(s.messages.empty()) << "a file of exactly 10240 bytes is whole";
 
     pad().MorsePad->clear();
     Open(WriteFile("long.txt", QByteArray(10240, 'b') + "c"));
     EXPECT_TRUE(s.PadText().endsWith(QString(10240, 'b')));
-    EXPECT_TRUE(s.messages.empty()) << "nothing was sent, so no box says part of it was";
+    EXPECT_FALSE(s.PadText().contains('c'));
+    ASSERT_EQ(s.messages.size(), 1u) << "the file was cut, linked or not";
+    EXPECT_EQ(LastMessage(), cw::LARGE_TEXT_MESSAGE);
 }
 
 TEST_F(PadFilesTest, ATextFileInAFolderNamedLikeALibraryIsStillText) {
@@ -316,6 +321,54 @@ TEST_F(PadFilesTest, AtItsLeastSizeEveryBarControlIsWholeAndUsable) {
     }
     EXPECT_GE(pad().eComment->width(), 60);
     EXPECT_TRUE(pad().Panel1->contentsRect().contains(pad().eComment->geometry()));
+}
+
+// Docked beside the pad in a window of the default width, the station list takes its width
+// from the window: the window widens, so both bars keep every control whole and apart, and the
+// list's own bar keeps the time clear of "Close".
+TEST_F(PadFilesTest, DockingTheStationListKeepsEveryControlWhole) {
+    EXPECT_FALSE(s.callList->allowedAreas() & (Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea))
+        << "above or below, the list would take the pad's height";
+    pad().resize(490, 250);
+    pad().sbChannel->show(); // as while linked
+    s.callList->show();
+    QApplication::processEvents();
+    int dockedMinimum = 0;
+    for (const Qt::DockWidgetArea area : {Qt::RightDockWidgetArea, Qt::LeftDockWidgetArea}) {
+        pad().addDockWidget(area, s.callList.get());
+        s.callList->setFloating(false);
+        QApplication::processEvents();
+        const std::string where = area == Qt::RightDockWidgetArea ? "right" : "left";
+        ASSERT_FALSE(s.callList->isFloating()) << where;
+        EXPECT_GT(pad().width(), 490) << where;
+        EXPECT_LE(pad().MorsePad->width() + s.callList->width(), pad().width()) << where;
+        dockedMinimum = pad().minimumWidth();
+
+        const QRect bottom = pad().Panel3->contentsRect();
+        QWidget* leftToRight[] = {pad().pProgress, pad().sbChannel, pad().bStopPlay, pad().bClearOV,
+                                  pad().bSend,     pad().Panel4,    pad().Panel5};
+        for (QWidget* w : leftToRight)
+            EXPECT_TRUE(bottom.contains(w->geometry())) << w->objectName().toStdString() << " " << where;
+        for (std::size_t i = 0; i + 1 < std::size(leftToRight); ++i)
+            EXPECT_LE(leftToRight[i]->geometry().right() + 3, leftToRight[i + 1]->x()) << where;
+        EXPECT_EQ(pad().bSend->width(), 50) << where;
+        EXPECT_GE(pad().pProgress->width(), 40) << where;
+        EXPECT_TRUE(pad().Panel3->rect().contains(pad().Panel3->contentsRect())) << where;
+        EXPECT_GE(pad().centralWidget()->width(), pad().Panel3->minimumWidth()) << where;
+
+        const QRect top = pad().Panel1->contentsRect();
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{pad().sbQRV, pad().sbQRL, pad().sbQRX, pad().eComment})
+            EXPECT_TRUE(top.contains(w->geometry())) << w->objectName().toStdString() << " " << where;
+        EXPECT_GE(pad().eComment->width(), 60) << where;
+
+        EXPECT_LE(s.callList->pTime->geometry().right() + 3, s.callList->Button1->x()) << where;
+        EXPECT_LE(s.callList->Button1->geometry().right(), s.callList->width()) << where;
+    }
+    s.callList->setFloating(true);
+    QApplication::processEvents();
+    EXPECT_LE(pad().minimumWidth() + s.callList->minimumWidth(), dockedMinimum)
+        << "floating, it takes no width";
 }
 
 TEST_F(PadFilesTest, TheBottomBarIsLaidOutFromRightToLeft) {

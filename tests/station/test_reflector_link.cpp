@@ -337,6 +337,31 @@ TEST_F(ReflectorLinkTest, APortInUseIsReportedAndLeavesNothingOpen) {
     EXPECT_EQ(s.callList->windowTitle(), "Not Connected");
 }
 
+TEST_F(ReflectorLinkTest, RemotePortZeroIsRefusedAsAFailedConnection) {
+    conn().sePort->setValue(0);
+    s.Connect();
+    EXPECT_FALSE(pad().Connected);
+    EXPECT_FALSE(conn().Link().IsOpen());
+    EXPECT_TRUE(conn().bDisconnect->isChecked());
+    EXPECT_TRUE(conn().isVisible()) << "the window stays for the port to be mended";
+    EXPECT_TRUE(conn().sePort->isEnabled());
+    EXPECT_FALSE(pad().sbChannel->isVisible());
+    EXPECT_EQ(s.callList->windowTitle(), "Not Connected");
+    ASSERT_FALSE(s.messages.empty());
+    const QStringList lines = s.messages.back().text.split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Error Creating Connection...");
+    EXPECT_TRUE(lines[1].startsWith("Reflector \"127.0.0.1\" port 0, local port automatic: port 0 reaches no "
+                                    "reflector"))
+        << lines[1].toStdString();
+    EXPECT_TRUE(s.peer.TakeAll().empty());
+
+    conn().sePort->setValue(s.peer.port());
+    s.Connect();
+    EXPECT_TRUE(pad().Connected) << "a real port connects after the refusal";
+    EXPECT_FALSE(s.peer.TakeAll().empty());
+}
+
 TEST_F(ReflectorLinkTest, AnEmptyAddressIsRefusedAndAnEmptyCallSignBecomesTheOwnAddress) {
     conn().cbCallSign->setEditText("");
     conn().cbRemote->setEditText("");

@@ -73,6 +73,29 @@ TEST_F(ReflectorCoreTest, ARecordGoesToTheOtherStationsOfItsChannelOnly) {
     EXPECT_EQ(log.front(), "join 127.0.0.1:5001 channel 1000");
 }
 
+TEST_F(ReflectorCoreTest, EachCopyLeavesFromTheAddressItsStationLastSentTo) {
+    auto reached = [](std::uint8_t last) {
+        reflector::LocalAddress l;
+        l.address = Peer::IPv4(0x7F000000u | last, 0).address;
+        return l;
+    };
+    core.Handle(Join(4, 1000).data(), 4, a, now, reached(2));
+    core.Handle(Join(4, 1000).data(), 4, b, now, reached(3));
+    core.Handle(Join(4, 1000).data(), 4, c, now, reached(4));
+    const auto r = Record();
+    EXPECT_EQ(core.Handle(r.data(), r.size(), a, now, reached(2)), (std::vector<Peer>{b, c}));
+    EXPECT_EQ(core.ReplySources(), (std::vector<reflector::LocalAddress>{reached(3), reached(4)}));
+
+    core.Handle(Join(4, 1000).data(), 4, b, now, reached(5)); // b now sends to another address
+    core.Handle(Join(2, 1000).data(), 4, a, now, reached(2)); // a leaves: c takes its slot
+    EXPECT_EQ(core.Handle(r.data(), r.size(), c, now, reached(4)), std::vector<Peer>{b});
+    EXPECT_EQ(core.ReplySources(), std::vector<reflector::LocalAddress>{reached(5)});
+    EXPECT_EQ(core.Handle(r.data(), r.size(), b, now, reached(6)), std::vector<Peer>{c});
+    EXPECT_EQ(core.ReplySources(), std::vector<reflector::LocalAddress>{reached(4)});
+    EXPECT_EQ(core.Handle(r.data(), r.size(), c, now, reached(4)), std::vector<Peer>{b});
+    EXPECT_EQ(core.ReplySources(), std::vector<reflector::LocalAddress>{reached(6)}) << "its record counts too";
+}
+
 TEST_F(ReflectorCoreTest, StationsMoveLeaveAndAreDroppedWhenSilent) {
     Handle(Join(4, 1000), a);
     Handle(Join(4, 1000), b);
@@ -301,6 +324,10 @@ TEST(RelaySocketOpenTest, ABadAddressOrAPortInUseIsReported) {
 
 // --- The program ---------------------------------------------------------------------------------
 
+QByteArray DatagramBytes(const std::vector<std::uint8_t>& v) {
+    return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
+}
+
 class ReflectorProcessTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -325,9 +352,7 @@ class ReflectorProcessTest : public ::testing::Test {
             process.waitForReadyRead(100);
         return QString::fromUtf8(process.readLine()).trimmed();
     }
-    static QByteArray Bytes(const std::vector<std::uint8_t>& v) {
-        return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
-    }
+    static QByteArray Bytes(const std::vector<std::uint8_t>& v) { return DatagramBytes(v); }
     struct Station {
         Station() { EXPECT_TRUE(socket.bind(QHostAddress::LocalHost, 0)); }
         QUdpSocket socket;
@@ -371,6 +396,52 @@ TEST(ReflectorProgramTest, ListensOnTheLoopbackByDefaultAndRefusesABadValue) {
     EXPECT_TRUE(error.startsWith("reflector: --timeout-seconds takes 31 to 86400, not 18446744073709552\n"))
         << error.toStdString();
     EXPECT_TRUE(refused.readAllStandardOutput().isEmpty()) << "nothing was served";
+}
+
+// Bound to all addresses, the program answers each station from the address that station sent
+// to: its sender check takes nothing else. Each station here reaches it on another loopback
+// address.
+TEST(ReflectorProgramTest, BoundToAllAddressesItAnswersEachStationFromTheAddressItSentTo) {
+    QProcess program;
+    program.setProgram(QString(DALVO_PROGRAM_DIR) + "/reflector");
+    program.setArguments({"--port", "0", "--bind", "0.0.0.0"});
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(5000));
+    QDeadlineTimer deadline(5000);
+    while (!program.canReadLine() && !deadline.hasExpired())
+        program.waitForReadyRead(100);
+    const QString first = QString::fromUtf8(program.readLine());
+    const auto m = QRegularExpression("listening on 0\\.0\\.0\\.0:(\\d+)").match(first);
+    ASSERT_TRUE(m.hasMatch()) << first.toStdString();
+    const auto port = static_cast<quint16>(m.captured(1).toUInt());
+
+    struct Station {
+        explicit Station(const char* address) : reflector(QString(address)) {}
+        QHostAddress reflector; // the address it sends to
+        QUdpSocket socket;
+    } a("127.0.0.2"), b("127.0.0.3");
+    for (Station* s : {&a, &b}) {
+        ASSERT_TRUE(s->socket.bind(QHostAddress::LocalHost, 0));
+        s->socket.writeDatagram(DatagramBytes(Join(4, 1000)), s->reflector, port);
+    }
+    for (int i = 0; i < 2; ++i) {
+        deadline = QDeadlineTimer(5000);
+        while (!program.canReadLine() && !deadline.hasExpired())
+            program.waitForReadyRead(100);
+        EXPECT_TRUE(program.readLine().contains("join"));
+    }
+    for (auto [from, to] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+        auto record = Record();
+        record[100] = static_cast<std::uint8_t>(from == &a ? 1 : 2);
+        from->socket.writeDatagram(DatagramBytes(record), from->reflector, port);
+        ASSERT_TRUE(to->socket.waitForReadyRead(2000));
+        const QNetworkDatagram got = to->socket.receiveDatagram();
+        EXPECT_EQ(got.data(), DatagramBytes(record));
+        EXPECT_EQ(got.senderAddress(), to->reflector) << got.senderAddress().toString().toStdString();
+        EXPECT_EQ(got.senderPort(), port);
+    }
+    program.kill();
+    program.waitForFinished(5000);
 }
 
 TEST_F(ReflectorProcessTest, RelaysOverLoopbackLogsAndStopsOnSigterm) {

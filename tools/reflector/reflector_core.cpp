@@ -55,6 +55,10 @@ std::string Peer::ToString() const {
     return out + "]:" + std::to_string(port);
 }
 
+bool LocalAddress::Known() const {
+    return std::any_of(address.begin(), address.end(), [](std::uint8_t b) { return b != 0; });
+}
+
 std::size_t PeerHash::operator()(const Peer& p) const {
     std::uint64_t a;
     std::uint64_t b;
@@ -74,18 +78,18 @@ std::uint16_t ReflectorCore::ChannelOf(const Peer& p) const {
     return it == stations_.end() ? 0 : it->second.channel;
 }
 
-void ReflectorCore::AddMember(const Peer& p, Station& s) {
-    std::vector<Peer>& members = channels_[s.channel];
+void ReflectorCore::AddMember(const Peer& p, Station& s, const LocalAddress& reached) {
+    std::vector<Member>& members = channels_[s.channel];
     s.slot = members.size();
-    members.push_back(p);
+    members.push_back({p, reached});
 }
 
 void ReflectorCore::RemoveMember(const Peer& p, const Station& s) {
-    std::vector<Peer>& members = channels_[s.channel];
+    std::vector<Member>& members = channels_[s.channel];
     // Swap-remove: the last member takes the leaving one's slot.
     if (s.slot + 1 != members.size()) {
         members[s.slot] = members.back();
-        stations_[members[s.slot]].slot = s.slot;
+        stations_[members[s.slot].peer].slot = s.slot;
     }
     members.pop_back();
     if (members.empty())
@@ -93,7 +97,7 @@ void ReflectorCore::RemoveMember(const Peer& p, const Station& s) {
     (void)p;
 }
 
-void ReflectorCore::Join(const Peer& p, std::uint16_t channel, std::uint64_t now) {
+void ReflectorCore::Join(const Peer& p, std::uint16_t channel, std::uint64_t now, const LocalAddress& reached) {
     const auto it = stations_.find(p);
     if (it != stations_.end()) {
         Station& s = it->second;
@@ -102,8 +106,10 @@ void ReflectorCore::Join(const Peer& p, std::uint16_t channel, std::uint64_t now
             const std::uint16_t old = s.channel;
             RemoveMember(p, s);
             s.channel = channel;
-            AddMember(p, s);
+            AddMember(p, s, reached);
             Log("move " + p.ToString() + " from channel " + std::to_string(old) + " to " + std::to_string(channel));
+        } else {
+            channels_[s.channel][s.slot].reached = reached;
         }
         return;
     }
@@ -116,7 +122,7 @@ void ReflectorCore::Join(const Peer& p, std::uint16_t channel, std::uint64_t now
     Station& s = stations_[p];
     s.channel = channel;
     s.lastHeard = now;
-    AddMember(p, s);
+    AddMember(p, s, reached);
     Log("join " + p.ToString() + " channel " + std::to_string(channel));
 }
 
@@ -133,8 +139,9 @@ void ReflectorCore::Leave(const Peer& p, const char* why) {
 }
 
 const std::vector<Peer>& ReflectorCore::Handle(const std::uint8_t* data, std::size_t length, const Peer& from,
-                                               std::uint64_t now) {
+                                               std::uint64_t now, const LocalAddress& reached) {
     out_.clear();
+    outSources_.clear();
     if (data == nullptr || length < 2)
         return out_;
     const std::uint16_t code = Word(data, 0);
@@ -142,17 +149,22 @@ const std::vector<Peer>& ReflectorCore::Handle(const std::uint8_t* data, std::si
     if (code == MSG_FREQ && length == CHANNEL_DATAGRAM_SIZE) {
         const std::uint16_t channel = Word(data, 2);
         if (channel != 0)
-            Join(from, channel, now);
+            Join(from, channel, now, reached);
     } else if (code == MSG_LOGOFF && length == CHANNEL_DATAGRAM_SIZE) {
         Leave(from, "leave");
     } else if (code == MSG_BROADCAST && length == RECORD_DATAGRAM_SIZE) {
         const auto it = stations_.find(from);
         if (it == stations_.end())
             return out_;
-        it->second.lastHeard = now;
-        for (const Peer& member : channels_[it->second.channel]) {
-            if (!(member == from))
-                out_.push_back(member);
+        Station& sender = it->second;
+        sender.lastHeard = now;
+        std::vector<Member>& members = channels_[sender.channel];
+        members[sender.slot].reached = reached;
+        for (const Member& member : members) {
+            if (!(member.peer == from)) {
+                out_.push_back(member.peer);
+                outSources_.push_back(member.reached);
+            }
         }
     }
     return out_;

@@ -29,6 +29,18 @@ struct Peer {
     std::string ToString() const;
 };
 
+// The address of this computer that a station's datagrams were sent to (16 bytes, IPv4 in its
+// IPv4-mapped form; all zero: not known) and, for IPv6, the interface they came in on. Copies
+// for the station leave from it, because a station takes datagrams only from the address it
+// sends to, and a reflector listening on several addresses would otherwise answer from
+// whichever one the system picks.
+struct LocalAddress {
+    std::array<std::uint8_t, 16> address{};
+    std::uint32_t interfaceIndex = 0;
+    bool operator==(const LocalAddress&) const = default;
+    bool Known() const;
+};
+
 struct PeerHash {
     std::size_t operator()(const Peer& p) const;
 };
@@ -40,9 +52,14 @@ class ReflectorCore {
   public:
     ReflectorCore(std::size_t maxStations, std::uint64_t timeoutMs) : maxStations_(maxStations), timeoutMs_(timeoutMs) {}
 
-    // Takes one datagram from `from` at time now (ms of a monotonic clock); returns the peers it
-    // goes to (empty: dropped). The list is valid until the next call.
-    const std::vector<Peer>& Handle(const std::uint8_t* data, std::size_t length, const Peer& from, std::uint64_t now);
+    // Takes one datagram from `from`, sent to this computer's address `reached`, at time now (ms
+    // of a monotonic clock); returns the peers it goes to (empty: dropped). The list is valid
+    // until the next call.
+    const std::vector<Peer>& Handle(const std::uint8_t* data, std::size_t length, const Peer& from, std::uint64_t now,
+                                    const LocalAddress& reached = {});
+    // For each peer of the last Handle's list, in the same order, the address its copy leaves
+    // from: the one that peer last sent to.
+    const std::vector<LocalAddress>& ReplySources() const { return outSources_; }
     // Drops every station not heard for more than timeoutMs.
     void Expire(std::uint64_t now);
 
@@ -59,17 +76,22 @@ class ReflectorCore {
         std::uint64_t lastHeard;
         std::size_t slot; // index in its channel's member list
     };
-    void Join(const Peer& p, std::uint16_t channel, std::uint64_t now);
+    struct Member {
+        Peer peer;
+        LocalAddress reached;
+    };
+    void Join(const Peer& p, std::uint16_t channel, std::uint64_t now, const LocalAddress& reached);
     void Leave(const Peer& p, const char* why);
-    void AddMember(const Peer& p, Station& s);
+    void AddMember(const Peer& p, Station& s, const LocalAddress& reached);
     void RemoveMember(const Peer& p, const Station& s);
     void Log(const std::string& line);
 
     std::size_t maxStations_;
     std::uint64_t timeoutMs_;
     std::unordered_map<Peer, Station, PeerHash> stations_;
-    std::unordered_map<std::uint16_t, std::vector<Peer>> channels_;
+    std::unordered_map<std::uint16_t, std::vector<Member>> channels_;
     std::vector<Peer> out_;
+    std::vector<LocalAddress> outSources_;
     bool limitLogged_ = false;
 };
 

@@ -37,11 +37,20 @@ socklen_t ToAddress(const Peer& p, int family, sockaddr_in6& name) {
     return sizeof(sockaddr_in6);
 }
 
+LocalAddress FromIPv4(const in_addr& a) {
+    LocalAddress local;
+    local.address[10] = 0xFF;
+    local.address[11] = 0xFF;
+    std::memcpy(local.address.data() + 12, &a, 4);
+    return local;
+}
+
 } // namespace
 
 RelaySocket::RelaySocket(ReflectorCore& core)
-    : core_(core), slots_(RECEIVE_BATCH * SLOT_SIZE), senders_(RECEIVE_BATCH), inVectors_(RECEIVE_BATCH),
-      inMessages_(RECEIVE_BATCH), receivers_(SEND_BATCH), outVectors_(SEND_BATCH), outMessages_(SEND_BATCH) {
+    : core_(core), slots_(RECEIVE_BATCH * SLOT_SIZE), senders_(RECEIVE_BATCH), inControls_(RECEIVE_BATCH),
+      inVectors_(RECEIVE_BATCH), inMessages_(RECEIVE_BATCH), receivers_(SEND_BATCH), outControls_(SEND_BATCH),
+      outVectors_(SEND_BATCH), outMessages_(SEND_BATCH) {
     for (std::size_t i = 0; i < RECEIVE_BATCH; ++i) {
         inVectors_[i] = {slots_.data() + i * SLOT_SIZE, SLOT_SIZE};
         inMessages_[i].msg_hdr.msg_iov = &inVectors_[i];
@@ -72,6 +81,7 @@ std::string RelaySocket::Open(const std::string& address, std::uint16_t port) {
     fd_ = ::socket(family_, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     std::string error;
     const int v6only = 1;
+    const int on = 1;
     // Room for the bursts of a busy channel while the copies of the last batch go out; the
     // kernel caps it at its own limit.
     const int receiveBuffer = 4 << 20;
@@ -79,6 +89,9 @@ std::string RelaySocket::Open(const std::string& address, std::uint16_t port) {
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
     if (fd_ < 0 ||
         (family_ == AF_INET6 && ::setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof(v6only)) != 0) ||
+        // Each datagram comes with the local address it was sent to, which its answers leave from.
+        (family_ == AF_INET6 ? ::setsockopt(fd_, IPPROTO_IPV6, IPV6_RECVPKTINFO, &on, sizeof(on))
+                             : ::setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof(on))) != 0 ||
         ::bind(fd_, found->ai_addr, found->ai_addrlen) != 0) {
         error = std::strerror(errno);
         if (fd_ >= 0)
@@ -103,8 +116,11 @@ void RelaySocket::Drain(std::uint64_t now) {
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint8_t* data = slots_.data() + i * SLOT_SIZE;
             const std::size_t length = inMessages_[i].msg_len;
-            for (const Peer& to : core_.Handle(data, length, FromAddress(senders_[i]), now))
-                Queue(to, data, length);
+            const std::vector<Peer>& receivers =
+                core_.Handle(data, length, FromAddress(senders_[i]), now, ReachedAddress(i));
+            const std::vector<LocalAddress>& sources = core_.ReplySources();
+            for (std::size_t k = 0; k < receivers.size(); ++k)
+                Queue(receivers[k], sources[k], data, length);
         }
         // Every copy leaves before the next batch reuses the slots.
         Flush();
@@ -117,6 +133,8 @@ std::size_t RelaySocket::ReceiveBatch() {
     for (std::size_t i = 0; i < RECEIVE_BATCH; ++i) {
         inMessages_[i].msg_hdr.msg_name = &senders_[i];
         inMessages_[i].msg_hdr.msg_namelen = sizeof(sockaddr_in6);
+        inMessages_[i].msg_hdr.msg_control = inControls_[i].bytes;
+        inMessages_[i].msg_hdr.msg_controllen = sizeof(inControls_[i].bytes);
     }
     int count;
     do
@@ -125,11 +143,59 @@ std::size_t RelaySocket::ReceiveBatch() {
     return count < 0 ? 0 : static_cast<std::size_t>(count);
 }
 
-void RelaySocket::Queue(const Peer& to, const std::uint8_t* data, std::size_t length) {
+LocalAddress RelaySocket::ReachedAddress(std::size_t i) {
+    msghdr& header = inMessages_[i].msg_hdr;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(c), sizeof(info));
+            // The local address the system took the datagram for (for a broadcast, the
+            // interface's own); the route back chooses the interface.
+            return FromIPv4(info.ipi_spec_dst);
+        }
+        if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO) {
+            in6_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(c), sizeof(info));
+            LocalAddress local;
+            std::memcpy(local.address.data(), &info.ipi6_addr, 16);
+            local.interfaceIndex = info.ipi6_ifindex; // a link-local address needs its interface
+            return local;
+        }
+    }
+    return {};
+}
+
+void RelaySocket::Queue(const Peer& to, const LocalAddress& from, const std::uint8_t* data, std::size_t length) {
     if (queued_ == SEND_BATCH)
         Flush();
     mmsghdr& m = outMessages_[queued_];
     m.msg_hdr.msg_namelen = ToAddress(to, family_, receivers_[queued_]);
+    m.msg_hdr.msg_control = nullptr;
+    m.msg_hdr.msg_controllen = 0;
+    if (from.Known()) {
+        ControlSlot& control = outControls_[queued_];
+        std::memset(control.bytes, 0, sizeof(control.bytes));
+        m.msg_hdr.msg_control = control.bytes;
+        cmsghdr* c = reinterpret_cast<cmsghdr*>(control.bytes);
+        if (family_ == AF_INET) {
+            in_pktinfo info{};
+            std::memcpy(&info.ipi_spec_dst, from.address.data() + 12, 4);
+            c->cmsg_level = IPPROTO_IP;
+            c->cmsg_type = IP_PKTINFO;
+            c->cmsg_len = CMSG_LEN(sizeof(info));
+            std::memcpy(CMSG_DATA(c), &info, sizeof(info));
+            m.msg_hdr.msg_controllen = CMSG_SPACE(sizeof(info));
+        } else {
+            in6_pktinfo info{};
+            std::memcpy(&info.ipi6_addr, from.address.data(), 16);
+            info.ipi6_ifindex = from.interfaceIndex;
+            c->cmsg_level = IPPROTO_IPV6;
+            c->cmsg_type = IPV6_PKTINFO;
+            c->cmsg_len = CMSG_LEN(sizeof(info));
+            std::memcpy(CMSG_DATA(c), &info, sizeof(info));
+            m.msg_hdr.msg_controllen = CMSG_SPACE(sizeof(info));
+        }
+    }
     outVectors_[queued_] = {const_cast<std::uint8_t*>(data), length};
     ++queued_;
 }

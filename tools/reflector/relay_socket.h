@@ -1,7 +1,10 @@
 // The reflector's UDP socket: reads the waiting datagrams in batches (recvmmsg), asks the rules
 // where each goes, and sends the copies in batches (sendmmsg). One system call moves a whole batch,
 // which is what lets one core relay a busy channel: a record for a channel of 100 stations becomes
-// 99 datagrams. Linux only; the caller watches Descriptor() for readiness and calls Drain().
+// 99 datagrams. Each copy leaves from the address its station sent to (IP_PKTINFO and
+// IPV6_PKTINFO), so a reflector bound to all addresses answers a station that reached it on
+// 127.0.0.2 from 127.0.0.2, as the station's sender check requires. Linux only; the caller
+// watches Descriptor() for readiness and calls Drain().
 #pragma once
 
 #include "tools/reflector/reflector_core.h"
@@ -44,8 +47,15 @@ class RelaySocket {
     // record.
     static constexpr std::size_t SLOT_SIZE = 512;
 
+    // Room for one control message of either family's packet information.
+    struct alignas(cmsghdr) ControlSlot {
+        std::uint8_t bytes[CMSG_SPACE(sizeof(in6_pktinfo))];
+    };
+
     std::size_t ReceiveBatch();
-    void Queue(const Peer& to, const std::uint8_t* data, std::size_t length);
+    // The local address datagram i of the last batch was sent to.
+    LocalAddress ReachedAddress(std::size_t i);
+    void Queue(const Peer& to, const LocalAddress& from, const std::uint8_t* data, std::size_t length);
     void Flush();
 
     ReflectorCore& core_;
@@ -54,11 +64,13 @@ class RelaySocket {
 
     std::vector<std::uint8_t> slots_;
     std::vector<sockaddr_in6> senders_;
+    std::vector<ControlSlot> inControls_;
     std::vector<iovec> inVectors_;
     std::vector<mmsghdr> inMessages_;
 
     std::size_t queued_ = 0;
     std::vector<sockaddr_in6> receivers_;
+    std::vector<ControlSlot> outControls_;
     std::vector<iovec> outVectors_;
     std::vector<mmsghdr> outMessages_;
 };
