@@ -19,6 +19,8 @@
 // queued behind one still playing follows it without a gap. So the silence between two writes
 // sounds as long as it was, instead of being rounded to whole device buffers or bursts.
 //
+// writeAt(), breakLoopAt() and resetAt() take the stamp from the caller (a key edge read late).
+//
 // The ends are placed the same way, so a tone sounds as long as its key was down: breakLoop()
 // ends the loop at the first pass that ends at or after its own frame, and reset() keeps what the
 // coming callbacks would have played up to its frame (its "tail") and drops the rest. A tone cut
@@ -73,6 +75,11 @@ class SdlWaveOutDevice final : public WaveOutDevice {
     int write(WaveHeader* header) override;
     int breakLoop() override;
     int reset() override;
+    int writeAt(WaveHeader* header, std::int64_t ns) override;
+    int breakLoopAt(std::int64_t ns) override;
+    int resetAt(std::int64_t ns) override;
+    // The frame the next callback begins with, after what is left of a tail, as a moment.
+    std::int64_t earliestPlacementNs() override;
     int close() override;
     bool isOpen() const override { return device_ != 0; }
     std::string openFailure() const override { return openFailure_; }

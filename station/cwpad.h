@@ -222,8 +222,12 @@ class Tcwpad : public QMainWindow, public SettingsHost {
     // Flasher takes the colour ($00BBGGRR), then pending window events run.
     void LightON(std::int32_t colour);
     void LightOFF();
-    // Mouse down and up on Panel2 or Flasher: which buttons are held now.
-    void Panel2MouseDown(Qt::MouseButtons held);
+    // Mouse down and up on Panel2 or Flasher: which buttons are held now, reported by an event
+    // stamped eventMs (0: no stamp). A change of the straight key (some button held) is noted as
+    // its edge.
+    void Panel2MouseDown(Qt::MouseButtons held, std::uint64_t eventMs = 0);
+    // The mouse key's presses and releases since the last call, oldest first.
+    std::vector<KeyEdge> TakeMouseKeyEdges();
     // Key down on the channel controls: the Down arrow never changes a channel.
     void cbOVChannelsKeyDown(int& key);
     // RTS of the serial key port at its keyed or idle level (only while the port is open).
@@ -359,6 +363,7 @@ class Tcwpad : public QMainWindow, public SettingsHost {
 
     StationDevices devices_;
     std::unique_ptr<KeyStateTracker> ownDownArrow_;
+    std::unique_ptr<KeyEdgeLog> mouseKeyEdges_;
     std::unique_ptr<QPrinter> printer_;
     QTimer* idleWake_; // bounds WaitForWindowEvents
     int mainLoopLevel_ = 0;          // the event-loop depth the first show ran at

@@ -40,9 +40,17 @@ void Tcwpad::LightOFF() {
     LightON(LITE_OFF);
 }
 
-void Tcwpad::Panel2MouseDown(Qt::MouseButtons held) {
+void Tcwpad::Panel2MouseDown(Qt::MouseButtons held, std::uint64_t eventMs) {
+    const bool wasDown = MouseLeft || MouseRight;
     MouseLeft = held.testFlag(Qt::LeftButton);
     MouseRight = held.testFlag(Qt::RightButton);
+    const bool down = MouseLeft || MouseRight;
+    if (down != wasDown)
+        mouseKeyEdges_->note(down, eventMs);
+}
+
+std::vector<KeyEdge> Tcwpad::TakeMouseKeyEdges() {
+    return mouseKeyEdges_->take();
 }
 
 void Tcwpad::cbOVChannelsKeyDown(int& key) {
