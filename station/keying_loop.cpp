@@ -170,6 +170,7 @@ void KeyingLoop::KeyInput(bool holdOffKeyDown) {
     // in use never pile up or come back late.
     const std::vector<KeyEdge> downArrowEdges = pad_.Devices().downArrow->takeEdges();
     const std::vector<KeyEdge> mouseEdges = pad_.TakeMouseKeyEdges();
+    const std::pair<bool, bool> mousePaddles = pad_.TakeMousePaddles();
 
     if (settings.rbManual->isChecked() && paddleSource) {
         if (settings.rbJoystick->isChecked())
@@ -185,7 +186,7 @@ void KeyingLoop::KeyInput(bool holdOffKeyDown) {
             StopTone();
         }
     } else if (settings.rbIambic->isChecked() && paddleSource) {
-        IambicKeyerPass(holdOffKeyDown);
+        IambicKeyerPass(holdOffKeyDown, mousePaddles);
     } else if (settings.rbKeyboard->isChecked()) {
         // Its events reach the pad only while the pad has the focus in the active window, and
         // its losing them is a key-up: every edge counts, whenever it is read.

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace cw {
@@ -96,8 +97,9 @@ private:
     static std::uint32_t MsOf(std::int64_t ns);
 
     // The iambic keyer (iambic_keying.cpp).
-    void IambicKeyerPass(bool holdOffKeyDown);
-    Paddles ReadPaddles();
+    // mousePaddles: the left and the right button held or pressed since the last pass.
+    void IambicKeyerPass(bool holdOffKeyDown, std::pair<bool, bool> mousePaddles);
+    Paddles ReadPaddles(std::pair<bool, bool> mousePaddles);
     int StartDit() override;
     int StartDah() override;
     void EndElement() override;

@@ -168,6 +168,30 @@ TEST_P(LateKeyEdgesTest, AWordGapInsideTheBatchEndsTheWordBeforeTheNextPress) {
     EXPECT_EQ(s.PadText(), "\n14:05  DE  AB1CD:\tT E");
 }
 
+TEST(LatePaddleTest, APaddleTappedWhileNoPassRanStillSendsItsElement) {
+    PadStation s;
+    s.Start();
+    s.pad->SettingsForm->rbMouse->setChecked(true);
+    s.pad->SettingsForm->rbIambic->setChecked(true);
+    s.FocusPad();
+    s.StartLoop();
+    s.Gap(300);
+    const QPointF at(4, 4);
+    for (const bool down : {true, false}) {
+        QCoreApplication::postEvent(s.pad->Flasher,
+                                    new QMouseEvent(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at,
+                                                    s.pad->Flasher->mapToGlobal(at), Qt::RightButton,
+                                                    down ? Qt::RightButton : Qt::NoButton, Qt::NoModifier));
+    }
+    QCoreApplication::processEvents();
+    s.pad->Loop.Pass();
+    EXPECT_TRUE(s.pad->StatData.Sending) << "the dah paddle's element sounds";
+    EXPECT_TRUE(s.pad->StatData.SendDah);
+    ASSERT_EQ(s.wave.writes.size(), 1u);
+    s.Gap(1000);
+    EXPECT_EQ(s.wave.writes.size(), 1u) << "one tap, one element";
+}
+
 INSTANTIATE_TEST_SUITE_P(EventKeys, LateKeyEdgesTest, ::testing::ValuesIn(EventKeys()),
                          [](const ::testing::TestParamInfo<EventKey>& info) { return std::string(info.param.name); });
 
