@@ -133,6 +133,39 @@ TEST_P(LateKeyEdgesTest, AKeyDownReadLateStillGivesAMarkAndAToneOfTheKeysLength)
     EXPECT_EQ(ToneLength(), 120 * kMs) << "the tone's end is as late as its start";
 }
 
+TEST_P(LateKeyEdgesTest, TheToneKeepsTheDelayOfALateKeyDownUntilTheCharacterEnds) {
+    KeyInTime(s.clock.now() + 10, 100);
+    s.Gap(400);
+    s.wave.earliestPlacement = [this] { return static_cast<std::int64_t>(s.clock.now()) * kMs; };
+    const std::uint32_t down = s.clock.now() + 5;
+    Post(true, down);
+    ReadAt(down + 40); // read 39 ms late
+    pad().Loop.Pass();
+    s.PassUntil(down + 100);
+    Post(false, down + 100);
+    ReadAt(down + 101);
+    pad().Loop.Pass();
+    const std::int64_t delay = ToneStart() - static_cast<std::int64_t>(down + 1) * kMs;
+    EXPECT_EQ(delay, 39 * kMs);
+    // The next mark, read in time after a space inside the character, sounds as late, so the
+    // space keeps its length.
+    KeyInTime(down + 200, 100);
+    EXPECT_EQ(ToneStart() - s.wave.resetsAt[s.wave.resetsAt.size() - 2], 100 * kMs);
+    EXPECT_EQ(ToneLength(), 100 * kMs);
+    // A silence longer than MaxInter gives the delay back, as far as it stays longer than
+    // MaxInter (as it stands when the silence ends).
+    const std::uint32_t silence = pad().StatData.MaxInter + 20;
+    const std::int64_t lastToneEnd = s.wave.resetsAt.back();
+    KeyInTime(down + 300 + silence, 100);
+    const std::int64_t maxInter = pad().StatData.MaxInter;
+    ASSERT_GT(silence, maxInter);
+    const std::int64_t left = std::max<std::int64_t>(0, 39 - (silence - maxInter));
+    EXPECT_EQ(ToneStart() - static_cast<std::int64_t>(down + 301 + silence) * kMs, left * kMs);
+    EXPECT_GE(ToneStart() - lastToneEnd, maxInter * kMs) << "the silence heard is still a character's end";
+    KeyInTime(down + 1400 + silence, 100);
+    EXPECT_EQ(ToneStart(), static_cast<std::int64_t>(down + 1401 + silence) * kMs) << "no delay is left";
+}
+
 TEST_P(LateKeyEdgesTest, ThreePressesMadeWhileTheStationIsStoppedAreEachDecoded) {
     // Three 80 ms presses, 520 ms apart, all read at once when the station runs again.
     const std::uint32_t t = s.clock.now();
