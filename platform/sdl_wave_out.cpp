@@ -231,9 +231,10 @@ std::int64_t SdlWaveOutDevice::earliestPlacementNs() {
     SDL_LockAudioDevice(device_);
     std::int64_t earliest = now;
     if (calledBefore_) {
-        // The inverse of frameOf().
+        // The moment frameOf() places one period beyond the frame the next callback begins with:
+        // a callback that runs before the caller's edge is placed does not cut into it.
         const std::uint64_t frame = framesProduced_ + (tailEnd_ - std::min(tailEnd_, cursor_.tailPosition));
-        earliest = originNs_ + (frame > periodFrames_ ? framesToNs(frame - periodFrames_) : 0);
+        earliest = originNs_ + framesToNs(frame);
     }
     SDL_UnlockAudioDevice(device_);
     return earliest;

@@ -78,7 +78,8 @@ class SdlWaveOutDevice final : public WaveOutDevice {
     int writeAt(WaveHeader* header, std::int64_t ns) override;
     int breakLoopAt(std::int64_t ns) override;
     int resetAt(std::int64_t ns) override;
-    // The frame the next callback begins with, after what is left of a tail, as a moment.
+    // A period past the frame the next callback begins with (after what is left of a tail), as a
+    // moment.
     std::int64_t earliestPlacementNs() override;
     int close() override;
     bool isOpen() const override { return device_ != 0; }
