@@ -164,7 +164,8 @@ int main(int argc, char** argv) {
     SteadyNs t = NowNs() + 10 * kMs;
     for (int i = 0; i < marks; ++i) {
         const Hold hold = holdOf(i);
-        const SteadyNs mark = (hold == Hold::WholeMark ? kHeldMarkMs : kMarksMs[i % std::size(kMarksMs)]) * kMs;
+        const SteadyNs mark =
+            (hold == Hold::WholeMark ? kHeldMarkMs : kMarksMs[i % std::size(kMarksMs)]) * kMs;
         steps.push_back({t, true});
         steps.push_back({t + mark, false});
         if (hold == Hold::KeyDown)
@@ -216,7 +217,8 @@ int main(int argc, char** argv) {
         while (next < bursts.size() && bursts[next].startNs < key.downAt[i])
             ++next;
         // A mark held up starts its tone late: up to its hold later than the others.
-        const SteadyNs nextDown = i + 1 < marks ? key.downAt[i + 1] + (heldLoop ? 50 * kMs : 0) : key.upAt[i] + 400 * kMs;
+        const SteadyNs nextDown =
+            i + 1 < marks ? key.downAt[i + 1] + (heldLoop ? 50 * kMs : 0) : key.upAt[i] + 400 * kMs;
         if (next == bursts.size() || bursts[next].startNs >= nextDown) {
             ++unheard;
             continue;
@@ -273,7 +275,8 @@ int main(int argc, char** argv) {
                 dahs.Mean(), dahs.MaxAbs());
     if (heldLoop) {
         for (std::size_t h = 0; h < std::size(kHoldNames); ++h) {
-            std::printf("  loop %-16s %zu of %d heard, tone error mean %+.2f ms, 90th percentile |%.2f|, max |%.2f| ms\n",
+            std::printf("  loop %-16s %zu of %d heard, tone error mean %+.2f ms, 90th percentile |%.2f|, max "
+                        "|%.2f| ms\n",
                         kHoldNames[h], byHold[h].signedMs.size(), keyedByHold[h], byHold[h].Mean(),
                         byHold[h].PercentileAbs(0.9), byHold[h].MaxAbs());
         }

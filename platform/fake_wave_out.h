@@ -20,8 +20,8 @@ class FakeWaveOutDevice final : public WaveOutDevice {
         std::vector<std::int16_t> samples; // copy of dwBufferLength / 2 samples at the write
         std::uint32_t bufferLength;        // bytes
         std::uint32_t loops;
-        std::uint32_t flags; // dwFlags as the caller handed them in
-        bool loopEnded = false; // a breakLoop came while it was queued
+        std::uint32_t flags;              // dwFlags as the caller handed them in
+        bool loopEnded = false;           // a breakLoop came while it was queued
         std::optional<std::int64_t> atNs; // where writeAt placed it; empty for a plain write
     };
 
@@ -33,13 +33,15 @@ class FakeWaveOutDevice final : public WaveOutDevice {
     // Counts; ends the loop of every queued buffer (its write's loopEnded); with
     // finishOnBreakLoop they finish at once.
     int breakLoop() override;
-    int reset() override;     // counts; finishes every queued buffer
+    int reset() override; // counts; finishes every queued buffer
     // As write(), breakLoop() and reset(), noting where each was placed.
     int writeAt(WaveHeader* header, std::int64_t ns) override;
     int breakLoopAt(std::int64_t ns) override;
     int resetAt(std::int64_t ns) override;
-    std::int64_t earliestPlacementNs() override { return earliestPlacement ? earliestPlacement() : INT64_MIN; }
-    int close() override;     // returns closeResult; when 0 resets, closes, queues closed notice
+    std::int64_t earliestPlacementNs() override {
+        return earliestPlacement ? earliestPlacement() : INT64_MIN;
+    }
+    int close() override; // returns closeResult; when 0 resets, closes, queues closed notice
     bool isOpen() const override { return open_; }
     std::string openFailure() const override { return openFailureText; }
 

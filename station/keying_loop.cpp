@@ -328,7 +328,8 @@ int KeyingLoop::StartTone(std::optional<std::int64_t> atNs) {
     WaveOutDevice* device = pad_.Pcm.WaveOut();
     const std::int64_t earliest = device ? device->earliestPlacementNs() : downNs;
     const std::int64_t late = earliest > downNs ? earliest - downNs : 0;
-    const std::int64_t givenBack = std::max<std::int64_t>(0, silenceNs - std::int64_t{stat.MaxInter} * 1'000'000);
+    const std::int64_t givenBack =
+        std::max<std::int64_t>(0, silenceNs - std::int64_t{stat.MaxInter} * 1'000'000);
     toneDelayNs_ = std::max(late, lastToneDelayNs - givenBack);
     return pad_.Pcm.WriteLoopedTone(pad_.TransmitToneRebuild(), downNs + toneDelayNs_);
 }

@@ -65,7 +65,8 @@ class KeyingWhileStoppedTest : public ::testing::Test {
         ASSERT_TRUE(WaitFor([&] { return !(connect = x_->WindowsTitled("Connect").value(0)).isEmpty(); }))
             << "no connect window";
         // Its "Connect" button is the first of the bottom row.
-        const auto height = QRegularExpression("Height:\\s+(\\d+)").match(x_->Run("xwininfo", {"-id", connect}));
+        const auto height =
+            QRegularExpression("Height:\\s+(\\d+)").match(x_->Run("xwininfo", {"-id", connect}));
         ASSERT_TRUE(height.hasMatch());
         const int y = height.captured(1).toInt() - 36;
         bool joined = false;

@@ -37,7 +37,8 @@ std::vector<EventKey> EventKeys() {
     return {
         {"DownArrow", [](cw::Tcwpad& p) { p.SettingsForm->rbKeyboard->setChecked(true); },
          [](cw::Tcwpad& p, bool down, std::uint32_t t) {
-             auto* event = new QKeyEvent(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+             auto* event =
+                 new QKeyEvent(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
              event->setTimestamp(StampOf(t));
              QCoreApplication::postEvent(p.MorsePad, event);
          }},
@@ -185,7 +186,8 @@ TEST_P(LateKeyEdgesTest, ThreePressesMadeWhileTheStationIsStoppedAreEachDecoded)
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(s.wave.resetsAt[i] - *s.wave.writes[i].atNs, 80 * kMs) << "tone " << i;
         if (i > 0) {
-            EXPECT_EQ(*s.wave.writes[i].atNs - s.wave.resetsAt[i - 1], 520 * kMs) << "space before tone " << i;
+            EXPECT_EQ(*s.wave.writes[i].atNs - s.wave.resetsAt[i - 1], 520 * kMs)
+                << "space before tone " << i;
         }
     }
 }
@@ -211,10 +213,10 @@ TEST(LatePaddleTest, APaddleTappedWhileNoPassRanStillSendsItsElement) {
     s.Gap(300);
     const QPointF at(4, 4);
     for (const bool down : {true, false}) {
-        QCoreApplication::postEvent(s.pad->Flasher,
-                                    new QMouseEvent(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at,
-                                                    s.pad->Flasher->mapToGlobal(at), Qt::RightButton,
-                                                    down ? Qt::RightButton : Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            s.pad->Flasher, new QMouseEvent(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at,
+                                            s.pad->Flasher->mapToGlobal(at), Qt::RightButton,
+                                            down ? Qt::RightButton : Qt::NoButton, Qt::NoModifier));
     }
     QCoreApplication::processEvents();
     s.pad->Loop.Pass();
@@ -226,6 +228,8 @@ TEST(LatePaddleTest, APaddleTappedWhileNoPassRanStillSendsItsElement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EventKeys, LateKeyEdgesTest, ::testing::ValuesIn(EventKeys()),
-                         [](const ::testing::TestParamInfo<EventKey>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<EventKey>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
