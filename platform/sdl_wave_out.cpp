@@ -151,10 +151,14 @@ int SdlWaveOutDevice::open(WaveOutNotices notices) {
 }
 
 int SdlWaveOutDevice::write(WaveHeader* header) {
-    return writeAt(header, clock_.nowNs());
+    return place(header, std::nullopt);
 }
 
 int SdlWaveOutDevice::writeAt(WaveHeader* header, std::int64_t ns) {
+    return place(header, ns);
+}
+
+int SdlWaveOutDevice::place(WaveHeader* header, std::optional<std::int64_t> ns) {
     if (header == nullptr)
         return MMSYSERR_INVALPARAM;
     if (device_ == 0)
@@ -180,7 +184,7 @@ int SdlWaveOutDevice::writeAt(WaveHeader* header, std::int64_t ns) {
     // Stamped and placed while no callback runs, so the stream's origin does not move between the
     // two. The callback holds the lock only while it fills its buffer.
     SDL_LockAudioDevice(device_);
-    slot.startFrame = frameOf(ns);
+    slot.startFrame = frameOf(ns ? *ns : clock_.nowNs());
     slot.breakFrame = kNoBreak;
     written_.store(index + 1, std::memory_order_release);
     SDL_UnlockAudioDevice(device_);
@@ -190,16 +194,20 @@ int SdlWaveOutDevice::writeAt(WaveHeader* header, std::int64_t ns) {
 }
 
 int SdlWaveOutDevice::breakLoop() {
-    return breakLoopAt(clock_.nowNs());
+    return placeBreak(std::nullopt);
 }
 
 int SdlWaveOutDevice::breakLoopAt(std::int64_t ns) {
+    return placeBreak(ns);
+}
+
+int SdlWaveOutDevice::placeBreak(std::optional<std::int64_t> ns) {
     if (device_ == 0)
         return MMSYSERR_INVALHANDLE;
     // Placed under the lock as a write is, for the same reason. Every loop queued so far ends;
     // one broken already keeps its earlier end.
     SDL_LockAudioDevice(device_);
-    const std::uint64_t breakFrame = frameOf(ns);
+    const std::uint64_t breakFrame = frameOf(ns ? *ns : clock_.nowNs());
     const std::uint64_t end = written_.load(std::memory_order_relaxed);
     for (std::uint64_t i = finished_.load(std::memory_order_relaxed); i < end; ++i) {
         Slot& slot = slots_[i % kQueueSlots];
@@ -210,14 +218,18 @@ int SdlWaveOutDevice::breakLoopAt(std::int64_t ns) {
 }
 
 int SdlWaveOutDevice::reset() {
-    return resetAt(clock_.nowNs());
+    return placeReset(std::nullopt);
 }
 
 int SdlWaveOutDevice::resetAt(std::int64_t ns) {
+    return placeReset(ns);
+}
+
+int SdlWaveOutDevice::placeReset(std::optional<std::int64_t> ns) {
     if (device_ == 0)
         return MMSYSERR_INVALHANDLE;
     SDL_LockAudioDevice(device_);
-    keepTailUntil(ns);
+    keepTailUntil(ns ? *ns : clock_.nowNs());
     dropQueued();
     SDL_UnlockAudioDevice(device_);
     scheduleDelivery();

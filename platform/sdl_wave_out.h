@@ -39,6 +39,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,11 @@ class SdlWaveOutDevice final : public WaveOutDevice {
         std::uint64_t breakFrame = kNoBreak; // its loop ends with the first pass ending here or later
     };
 
+    // A write, a loop break and a reset, at ns or, without it, stamped with the clock under the
+    // device lock, so that no callback moves the stream's origin between stamp and placement.
+    int place(WaveHeader* header, std::optional<std::int64_t> ns);
+    int placeBreak(std::optional<std::int64_t> ns);
+    int placeReset(std::optional<std::int64_t> ns);
     static void SDLCALL audioCallback(void* self, Uint8* stream, int len);
     void fill(std::int16_t* out, std::size_t frames);
     void produce(std::int16_t* out, std::size_t length, std::uint64_t firstFrame, Cursor& cursor, bool commit);
