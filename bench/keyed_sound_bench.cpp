@@ -9,13 +9,16 @@
 //
 // Per run it reports: marks that had a drop-out (silence of more than a millisecond inside the
 // tone), the samples the device pulled per second against 11025, tone and space length against
-// the key (from the keying-loop pass that saw the key go down to the one that saw it go up), and
-// key-to-sound latency (the pass that saw the key go down to the tone's first sample in the
-// recording). The first mark after the start is shown on its own.
+// the key's own (the key reports each press and release with its moment, as the pad's key does),
+// and key-to-sound latency (the key's press to the tone's first sample in the recording). The first mark after the start is shown on its own.
 //
-// Usage: keyed_sound_bench [--marks N] [--method reset|loop]
+// Usage: keyed_sound_bench [--marks N] [--method reset|loop] [--held-loop]
 // The method is how a key-up ends the tone: a reset of the device (the station's default) or the
-// end of the looped tone's pass (the settings' "Looping Method").
+// end of the looped tone's pass (the settings' "Looping Method"). With --held-loop no pass runs
+// for 50 ms around some edges, as when a handler or a busy machine holds the keying loop up, in
+// turn: none; the key-up (from 25 ms before it, after a silence of 600 ms, which gives back any
+// delay the tone had taken); the key-down (from 20 ms before it); a whole 30 ms mark (from 10 ms
+// before it). Each kind is reported on its own.
 // DALVO_AUDIO_FRAMES sets the device buffer, as for the station; SDL_AUDIODRIVER the driver.
 #include "bench/audio_tap.h"
 #include "bench/bench_station.h"
@@ -33,10 +36,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,24 +51,24 @@ using bench::NowNs;
 using bench::Percentile;
 using bench::SteadyNs;
 
-// The key as the benchmark holds it; notes when a keying-loop pass first sees each change.
+// The key as the benchmark holds it: reports each change with its moment, as the pad's key does.
 class PatternKey final : public cw::KeyState {
   public:
-    bool isDown() const override {
-        if (down_ != seenDown_) {
-            seenDown_ = down_;
-            (down_ ? downSeen : upSeen).push_back(NowNs());
-        }
-        return down_;
+    bool isDown() const override { return down_; }
+    std::vector<cw::KeyEdge> takeEdges() override { return std::exchange(edges_, {}); }
+    void set(bool down) {
+        down_ = down;
+        const SteadyNs now = NowNs(); // the station's clock is the same steady clock
+        edges_.push_back({down, now});
+        (down ? downAt : upAt).push_back(now);
     }
-    void set(bool down) { down_ = down; }
 
-    mutable std::vector<SteadyNs> downSeen;
-    mutable std::vector<SteadyNs> upSeen;
+    std::vector<SteadyNs> downAt; // the key's own edges
+    std::vector<SteadyNs> upAt;
 
   private:
     bool down_ = false;
-    mutable bool seenDown_ = false;
+    std::vector<cw::KeyEdge> edges_;
 };
 
 // Mark and space lengths in ms, cycled: dits, dahs and a held 300 ms dah, spaces between
@@ -70,17 +76,60 @@ class PatternKey final : public cw::KeyState {
 constexpr int kMarksMs[] = {60, 180, 300, 90, 120, 60, 300};
 constexpr int kSpacesMs[] = {60, 180, 90, 250, 60, 120};
 
+// Where the keying loop is held up around a mark (--held-loop), in turn.
+enum class Hold { None, KeyUp, KeyDown, WholeMark };
+constexpr const char* kHoldNames[] = {"not held", "key-up held", "key-down held", "whole mark held"};
+constexpr int kSpaceBeforeHeldKeyUpMs = 600;
+constexpr SteadyNs kMs = 1'000'000;
+constexpr int kHeldMarkMs = 30;
+
+struct Step {
+    SteadyNs at;
+    bool down;
+};
+
+// Keys the steps at their moments, running passes between them except inside the holds.
+void KeyPattern(cw::Tcwpad& pad, PatternKey& key, const std::vector<Step>& steps,
+                const std::vector<std::pair<SteadyNs, SteadyNs>>& holds) {
+    const auto sleepUntil = [](SteadyNs t) {
+        const SteadyNs left = t - NowNs();
+        if (left > 0)
+            std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+    };
+    std::size_t next = 0, hold = 0;
+    while (next < steps.size()) {
+        if (hold < holds.size() && NowNs() >= holds[hold].first) {
+            while (next < steps.size() && steps[next].at <= holds[hold].second) {
+                sleepUntil(steps[next].at);
+                key.set(steps[next].down);
+                ++next;
+            }
+            sleepUntil(holds[hold].second);
+            ++hold;
+        } else if (steps[next].at <= NowNs()) {
+            key.set(steps[next].down);
+            ++next;
+        } else {
+            pad.Loop.Pass();
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int marks = 100;
     bool loopMethod = false;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--marks") == 0)
-            marks = std::max(2, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--method") == 0)
-            loopMethod = std::strcmp(argv[i + 1], "loop") == 0;
+    bool heldLoop = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--held-loop") == 0)
+            heldLoop = true;
+        else if (i + 1 < argc && std::strcmp(argv[i], "--marks") == 0)
+            marks = std::max(2, std::atoi(argv[++i]));
+        else if (i + 1 < argc && std::strcmp(argv[i], "--method") == 0)
+            loopMethod = std::strcmp(argv[++i], "loop") == 0;
     }
+    const auto holdOf = [heldLoop](int i) { return heldLoop ? static_cast<Hold>(i % 4) : Hold::None; };
     audio_tap::SetObserver(sound_recording::ObserveCallback);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -110,12 +159,25 @@ int main(int argc, char** argv) {
     PassesFor(pad, 300);
     sound_pace::Meter pace;
     pace.start();
+    std::vector<Step> steps;
+    std::vector<std::pair<SteadyNs, SteadyNs>> holds;
+    SteadyNs t = NowNs() + 10 * kMs;
     for (int i = 0; i < marks; ++i) {
-        key.set(true);
-        PassesFor(pad, kMarksMs[i % std::size(kMarksMs)]);
-        key.set(false);
-        PassesFor(pad, kSpacesMs[i % std::size(kSpacesMs)]);
+        const Hold hold = holdOf(i);
+        const SteadyNs mark =
+            (hold == Hold::WholeMark ? kHeldMarkMs : kMarksMs[i % std::size(kMarksMs)]) * kMs;
+        steps.push_back({t, true});
+        steps.push_back({t + mark, false});
+        if (hold == Hold::KeyDown)
+            holds.emplace_back(t - 20 * kMs, t + 30 * kMs);
+        else if (hold == Hold::WholeMark)
+            holds.emplace_back(t - 10 * kMs, t + mark + 10 * kMs);
+        else if (hold == Hold::KeyUp)
+            holds.emplace_back(t + mark - 25 * kMs, t + mark + 25 * kMs);
+        const bool keyUpHeldNext = holdOf(i + 1) == Hold::KeyUp;
+        t += mark + (keyUpHeldNext ? kSpaceBeforeHeldKeyUpMs : kSpacesMs[i % std::size(kSpacesMs)]) * kMs;
     }
+    KeyPattern(pad, key, steps, holds);
     PassesFor(pad, 400);
     const sound_pace::Pace pulled = pace.stop();
     const sound_recording::Sound sound = recorder.stop(pulled.pulledPerSecond);
@@ -140,8 +202,8 @@ int main(int argc, char** argv) {
         // Left out of the drop-outs: the server dropped them from its monitor, not from the sink.
         std::printf("  recording losses     %d, %.1f ms in all\n", losses, static_cast<double>(lostNs) / 1e6);
     }
-    if (key.downSeen.size() != static_cast<std::size_t>(marks) || key.upSeen.size() != key.downSeen.size()) {
-        std::printf("  the keying loop saw %zu key-downs and %zu key-ups\n", key.downSeen.size(), key.upSeen.size());
+    if (key.downAt.size() != static_cast<std::size_t>(marks) || key.upAt.size() != key.downAt.size()) {
+        std::printf("  the key made %zu presses and %zu releases\n", key.downAt.size(), key.upAt.size());
         return 1;
     }
 
@@ -152,18 +214,20 @@ int main(int argc, char** argv) {
     std::size_t next = 0;
     std::vector<const sound_recording::Burst*> heard(marks, nullptr);
     for (int i = 0; i < marks; ++i) {
-        while (next < bursts.size() && bursts[next].startNs < key.downSeen[i])
+        while (next < bursts.size() && bursts[next].startNs < key.downAt[i])
             ++next;
-        const SteadyNs nextDown = i + 1 < marks ? key.downSeen[i + 1] : key.upSeen[i] + 400'000'000;
+        // A mark held up starts its tone late: up to its hold later than the others.
+        const SteadyNs nextDown =
+            i + 1 < marks ? key.downAt[i + 1] + (heldLoop ? 50 * kMs : 0) : key.upAt[i] + 400 * kMs;
         if (next == bursts.size() || bursts[next].startNs >= nextDown) {
             ++unheard;
             continue;
         }
         const auto& b = bursts[next];
         heard[i] = &b;
-        const double keyedMs = static_cast<double>(key.upSeen[i] - key.downSeen[i]) / 1e6;
+        const double keyedMs = static_cast<double>(key.upAt[i] - key.downAt[i]) / 1e6;
         toneError.signedMs.push_back(static_cast<double>(b.endNs - b.startNs) / 1e6 - keyedMs);
-        latency.signedMs.push_back(static_cast<double>(b.startNs - key.downSeen[i]) / 1e6);
+        latency.signedMs.push_back(static_cast<double>(b.startNs - key.downAt[i]) / 1e6);
         if (b.longestGapNs > 0) {
             ++withDropOuts;
             longestGapMs = std::max(longestGapMs, static_cast<double>(b.longestGapNs) / 1e6);
@@ -172,7 +236,7 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i + 1 < marks; ++i) {
         if (heard[i] && heard[i + 1]) {
-            const double keyedMs = static_cast<double>(key.downSeen[i + 1] - key.upSeen[i]) / 1e6;
+            const double keyedMs = static_cast<double>(key.downAt[i + 1] - key.upAt[i]) / 1e6;
             spaceError.signedMs.push_back(static_cast<double>(heard[i + 1]->startNs - heard[i]->endNs) / 1e6 - keyedMs);
         }
     }
@@ -182,7 +246,7 @@ int main(int argc, char** argv) {
     }
     std::printf("  marks heard          %d of %d\n", marks - unheard, marks);
     std::printf("  marks with drop-outs %d (longest gap %.1f ms)\n", withDropOuts, longestGapMs);
-    std::printf("  tone length error    mean %+.2f ms, 90th percentile |%.2f|, max |%.2f| ms (the key's own length as the loop saw it)\n",
+    std::printf("  tone length error    mean %+.2f ms, 90th percentile |%.2f|, max |%.2f| ms (against the key's own length)\n",
                 toneError.Mean(), toneError.PercentileAbs(0.9), toneError.MaxAbs());
     std::printf("  space length error   mean %+.2f ms, 90th percentile |%.2f|, max |%.2f| ms\n", spaceError.Mean(),
                 spaceError.PercentileAbs(0.9), spaceError.MaxAbs());
@@ -193,16 +257,29 @@ int main(int argc, char** argv) {
         std::printf("  first mark           tone error %+.2f ms, key-to-sound %.1f ms\n", toneError.signedMs.front(),
                     latency.signedMs.front());
     }
-    // The held 300 ms dahs of the pattern on their own.
-    bench::Deviations held;
+    // The held 300 ms dahs of the pattern, and each kind of hold of the loop, on their own.
+    bench::Deviations dahs;
+    bench::Deviations byHold[std::size(kHoldNames)];
+    int keyedByHold[std::size(kHoldNames)] = {};
     for (int i = 0, k = 0; i < marks; ++i) {
+        const auto hold = static_cast<std::size_t>(holdOf(i));
+        ++keyedByHold[hold];
         if (!heard[i])
             continue;
-        if (kMarksMs[i % std::size(kMarksMs)] == 300)
-            held.signedMs.push_back(toneError.signedMs[k]);
+        if (holdOf(i) == Hold::None && kMarksMs[i % std::size(kMarksMs)] == 300)
+            dahs.signedMs.push_back(toneError.signedMs[k]);
+        byHold[hold].signedMs.push_back(toneError.signedMs[k]);
         ++k;
     }
-    std::printf("  held 300 ms dahs     %zu, tone error mean %+.2f ms, max |%.2f| ms\n", held.signedMs.size(),
-                held.Mean(), held.MaxAbs());
+    std::printf("  held 300 ms dahs     %zu, tone error mean %+.2f ms, max |%.2f| ms\n", dahs.signedMs.size(),
+                dahs.Mean(), dahs.MaxAbs());
+    if (heldLoop) {
+        for (std::size_t h = 0; h < std::size(kHoldNames); ++h) {
+            std::printf("  loop %-16s %zu of %d heard, tone error mean %+.2f ms, 90th percentile |%.2f|, max "
+                        "|%.2f| ms\n",
+                        kHoldNames[h], byHold[h].signedMs.size(), keyedByHold[h], byHold[h].Mean(),
+                        byHold[h].PercentileAbs(0.9), byHold[h].MaxAbs());
+        }
+    }
     return 0;
 }

@@ -19,6 +19,24 @@ int FakeWaveOutDevice::open(WaveOutNotices notices) {
 }
 
 int FakeWaveOutDevice::write(WaveHeader* header) {
+    return record(header, std::nullopt);
+}
+
+int FakeWaveOutDevice::writeAt(WaveHeader* header, std::int64_t ns) {
+    return record(header, ns);
+}
+
+int FakeWaveOutDevice::breakLoopAt(std::int64_t ns) {
+    breakLoopsAt.push_back(ns);
+    return breakLoop();
+}
+
+int FakeWaveOutDevice::resetAt(std::int64_t ns) {
+    resetsAt.push_back(ns);
+    return reset();
+}
+
+int FakeWaveOutDevice::record(WaveHeader* header, std::optional<std::int64_t> atNs) {
     if (writeResult != MMSYSERR_NOERROR)
         return writeResult;
     if (header == nullptr)
@@ -34,7 +52,7 @@ int FakeWaveOutDevice::write(WaveHeader* header) {
     if (count > 0 && header->lpData == nullptr)
         return MMSYSERR_INVALPARAM;
     writes.push_back({header, std::vector<std::int16_t>(header->lpData, header->lpData + count),
-                      header->dwBufferLength, header->dwLoops, flags, false});
+                      header->dwBufferLength, header->dwLoops, flags, false, atNs});
     header->dwFlags.store((flags & ~WHDR_DONE) | WHDR_INQUEUE);
     queued.push_back(header);
     return MMSYSERR_NOERROR;

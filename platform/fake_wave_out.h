@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,9 @@ class FakeWaveOutDevice final : public WaveOutDevice {
         std::vector<std::int16_t> samples; // copy of dwBufferLength / 2 samples at the write
         std::uint32_t bufferLength;        // bytes
         std::uint32_t loops;
-        std::uint32_t flags; // dwFlags as the caller handed them in
-        bool loopEnded = false; // a breakLoop came while it was queued
+        std::uint32_t flags;              // dwFlags as the caller handed them in
+        bool loopEnded = false;           // a breakLoop came while it was queued
+        std::optional<std::int64_t> atNs; // where writeAt placed it; empty for a plain write
     };
 
     // open(): queues the opened notice and returns openResult (nothing else when non-zero).
@@ -31,8 +33,15 @@ class FakeWaveOutDevice final : public WaveOutDevice {
     // Counts; ends the loop of every queued buffer (its write's loopEnded); with
     // finishOnBreakLoop they finish at once.
     int breakLoop() override;
-    int reset() override;     // counts; finishes every queued buffer
-    int close() override;     // returns closeResult; when 0 resets, closes, queues closed notice
+    int reset() override; // counts; finishes every queued buffer
+    // As write(), breakLoop() and reset(), noting where each was placed.
+    int writeAt(WaveHeader* header, std::int64_t ns) override;
+    int breakLoopAt(std::int64_t ns) override;
+    int resetAt(std::int64_t ns) override;
+    std::int64_t earliestPlacementNs() override {
+        return earliestPlacement ? earliestPlacement() : INT64_MIN;
+    }
+    int close() override; // returns closeResult; when 0 resets, closes, queues closed notice
     bool isOpen() const override { return open_; }
     std::string openFailure() const override { return openFailureText; }
 
@@ -49,14 +58,20 @@ class FakeWaveOutDevice final : public WaveOutDevice {
     int writeResult = 0;
     int closeResult = 0;
     bool finishOnBreakLoop = false;
+    // What earliestPlacementNs() tells; empty: any moment (the fake sounds nothing).
+    std::function<std::int64_t()> earliestPlacement;
 
     std::vector<Write> writes;
     std::deque<WaveHeader*> queued; // written and not finished, oldest first
     int breakLoopCalls = 0;
     int resetCalls = 0;
+    std::vector<std::int64_t> breakLoopsAt; // the placements of breakLoopAt, in call order
+    std::vector<std::int64_t> resetsAt;     // the placements of resetAt, in call order
     int closeCalls = 0;
 
   private:
+    int record(WaveHeader* header, std::optional<std::int64_t> atNs);
+
     bool open_ = false;
     WaveOutNotices notices_;
     std::deque<std::function<void()>> pending_;

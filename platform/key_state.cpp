@@ -6,7 +6,7 @@
 
 namespace cw {
 
-KeyStateTracker::KeyStateTracker(QObject* parent) : QObject(parent) {}
+KeyStateTracker::KeyStateTracker(Clock& clock, QObject* parent) : QObject(parent), edges_(clock) {}
 
 void KeyStateTracker::watch(QWidget* widget) {
     widget->installEventFilter(this);
@@ -18,17 +18,24 @@ bool KeyStateTracker::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease: {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Down && !key->isAutoRepeat())
-            down_ = event->type() == QEvent::KeyPress;
+            change(event->type() == QEvent::KeyPress, key->timestamp());
         break;
     }
     case QEvent::FocusOut:
     case QEvent::WindowDeactivate:
-        down_ = false;
+        change(false, 0);
         break;
     default:
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void KeyStateTracker::change(bool down, std::uint64_t eventMs) {
+    if (down == down_)
+        return;
+    down_ = down;
+    edges_.note(down, eventMs);
 }
 
 } // namespace cw

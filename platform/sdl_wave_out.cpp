@@ -151,6 +151,14 @@ int SdlWaveOutDevice::open(WaveOutNotices notices) {
 }
 
 int SdlWaveOutDevice::write(WaveHeader* header) {
+    return place(header, std::nullopt);
+}
+
+int SdlWaveOutDevice::writeAt(WaveHeader* header, std::int64_t ns) {
+    return place(header, ns);
+}
+
+int SdlWaveOutDevice::place(WaveHeader* header, std::optional<std::int64_t> ns) {
     if (header == nullptr)
         return MMSYSERR_INVALPARAM;
     if (device_ == 0)
@@ -176,7 +184,7 @@ int SdlWaveOutDevice::write(WaveHeader* header) {
     // Stamped and placed while no callback runs, so the stream's origin does not move between the
     // two. The callback holds the lock only while it fills its buffer.
     SDL_LockAudioDevice(device_);
-    slot.startFrame = frameOf(clock_.nowNs());
+    slot.startFrame = frameOf(ns ? *ns : clock_.nowNs());
     slot.breakFrame = kNoBreak;
     written_.store(index + 1, std::memory_order_release);
     SDL_UnlockAudioDevice(device_);
@@ -186,12 +194,20 @@ int SdlWaveOutDevice::write(WaveHeader* header) {
 }
 
 int SdlWaveOutDevice::breakLoop() {
+    return placeBreak(std::nullopt);
+}
+
+int SdlWaveOutDevice::breakLoopAt(std::int64_t ns) {
+    return placeBreak(ns);
+}
+
+int SdlWaveOutDevice::placeBreak(std::optional<std::int64_t> ns) {
     if (device_ == 0)
         return MMSYSERR_INVALHANDLE;
     // Placed under the lock as a write is, for the same reason. Every loop queued so far ends;
     // one broken already keeps its earlier end.
     SDL_LockAudioDevice(device_);
-    const std::uint64_t breakFrame = frameOf(clock_.nowNs());
+    const std::uint64_t breakFrame = frameOf(ns ? *ns : clock_.nowNs());
     const std::uint64_t end = written_.load(std::memory_order_relaxed);
     for (std::uint64_t i = finished_.load(std::memory_order_relaxed); i < end; ++i) {
         Slot& slot = slots_[i % kQueueSlots];
@@ -202,14 +218,38 @@ int SdlWaveOutDevice::breakLoop() {
 }
 
 int SdlWaveOutDevice::reset() {
+    return placeReset(std::nullopt);
+}
+
+int SdlWaveOutDevice::resetAt(std::int64_t ns) {
+    return placeReset(ns);
+}
+
+int SdlWaveOutDevice::placeReset(std::optional<std::int64_t> ns) {
     if (device_ == 0)
         return MMSYSERR_INVALHANDLE;
     SDL_LockAudioDevice(device_);
-    keepTailUntil(clock_.nowNs());
+    keepTailUntil(ns ? *ns : clock_.nowNs());
     dropQueued();
     SDL_UnlockAudioDevice(device_);
     scheduleDelivery();
     return MMSYSERR_NOERROR;
+}
+
+std::int64_t SdlWaveOutDevice::earliestPlacementNs() {
+    const std::int64_t now = clock_.nowNs();
+    if (device_ == 0)
+        return now;
+    SDL_LockAudioDevice(device_);
+    std::int64_t earliest = now;
+    if (calledBefore_) {
+        // The moment frameOf() places one period beyond the frame the next callback begins with:
+        // a callback that runs before the caller's edge is placed does not cut into it.
+        const std::uint64_t frame = framesProduced_ + (tailEnd_ - std::min(tailEnd_, cursor_.tailPosition));
+        earliest = originNs_ + framesToNs(frame);
+    }
+    SDL_UnlockAudioDevice(device_);
+    return earliest;
 }
 
 int SdlWaveOutDevice::close() {

@@ -19,6 +19,8 @@
 // queued behind one still playing follows it without a gap. So the silence between two writes
 // sounds as long as it was, instead of being rounded to whole device buffers or bursts.
 //
+// writeAt(), breakLoopAt() and resetAt() take the stamp from the caller (a key edge read late).
+//
 // The ends are placed the same way, so a tone sounds as long as its key was down: breakLoop()
 // ends the loop at the first pass that ends at or after its own frame, and reset() keeps what the
 // coming callbacks would have played up to its frame (its "tail") and drops the rest. A tone cut
@@ -37,6 +39,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,12 @@ class SdlWaveOutDevice final : public WaveOutDevice {
     int write(WaveHeader* header) override;
     int breakLoop() override;
     int reset() override;
+    int writeAt(WaveHeader* header, std::int64_t ns) override;
+    int breakLoopAt(std::int64_t ns) override;
+    int resetAt(std::int64_t ns) override;
+    // A period past the frame the next callback begins with (after what is left of a tail), as a
+    // moment.
+    std::int64_t earliestPlacementNs() override;
     int close() override;
     bool isOpen() const override { return device_ != 0; }
     std::string openFailure() const override { return openFailure_; }
@@ -99,6 +108,11 @@ class SdlWaveOutDevice final : public WaveOutDevice {
         std::uint64_t breakFrame = kNoBreak; // its loop ends with the first pass ending here or later
     };
 
+    // A write, a loop break and a reset, at ns or, without it, stamped with the clock under the
+    // device lock, so that no callback moves the stream's origin between stamp and placement.
+    int place(WaveHeader* header, std::optional<std::int64_t> ns);
+    int placeBreak(std::optional<std::int64_t> ns);
+    int placeReset(std::optional<std::int64_t> ns);
     static void SDLCALL audioCallback(void* self, Uint8* stream, int len);
     void fill(std::int16_t* out, std::size_t frames);
     void produce(std::int16_t* out, std::size_t length, std::uint64_t firstFrame, Cursor& cursor, bool commit);

@@ -18,4 +18,16 @@ int WaveOutDevice::unprepareHeader(WaveHeader* header) {
     return MMSYSERR_NOERROR;
 }
 
+int WaveOutDevice::writeAt(WaveHeader* header, std::int64_t) {
+    return write(header);
+}
+
+int WaveOutDevice::breakLoopAt(std::int64_t) {
+    return breakLoop();
+}
+
+int WaveOutDevice::resetAt(std::int64_t) {
+    return reset();
+}
+
 } // namespace cw

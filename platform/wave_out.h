@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace cw {
@@ -92,6 +93,19 @@ class WaveOutDevice {
     // Closes the device, also while buffers are queued: those are reset first (done notices),
     // then the closed notice follows. Returns 0, or MMSYSERR_INVALHANDLE when not open.
     virtual int close() = 0;
+
+    // write(), breakLoop() and reset() as though made at ns, on the scale of the device clock's
+    // Clock::nowNs: an edge the caller learnt of late, or keeps a delay on, sounds where it
+    // belongs against the others (a moment already played sounds as early as the device can). A
+    // device that does not place its output by the clock acts at once.
+    virtual int writeAt(WaveHeader* header, std::int64_t ns);
+    virtual int breakLoopAt(std::int64_t ns);
+    virtual int resetAt(std::int64_t ns);
+
+    // The earliest moment an edge placed now can still sound at, on the same scale: everything
+    // before it has been sounded or handed on already. The lowest value for a device that does
+    // not place by the clock.
+    virtual std::int64_t earliestPlacementNs() { return std::numeric_limits<std::int64_t>::min(); }
 
     virtual bool isOpen() const = 0;
 

@@ -52,8 +52,9 @@ Tcwpad::Tcwpad(const StationDevices& devices, TCallList* callList, QWidget* pare
     BuildControls();
     idleWake_ = new QTimer(this);
     idleWake_->setSingleShot(true);
+    mouseKeyEdges_ = std::make_unique<KeyEdgeLog>(*devices_.clock);
     if (!devices_.downArrow) {
-        ownDownArrow_ = std::make_unique<KeyStateTracker>();
+        ownDownArrow_ = std::make_unique<KeyStateTracker>(*devices_.clock);
         ownDownArrow_->watch(MorsePad);
         devices_.downArrow = ownDownArrow_.get();
     }
@@ -184,7 +185,8 @@ bool Tcwpad::eventFilter(QObject* watched, QEvent* event) {
         const QEvent::Type type = event->type();
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
             type == QEvent::MouseButtonRelease) {
-            Panel2MouseDown(static_cast<QMouseEvent*>(event)->buttons());
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            Panel2MouseDown(mouse->buttons(), mouse->timestamp());
             return true;
         }
     }

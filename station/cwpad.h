@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 #include <string_view>
 
@@ -222,8 +223,15 @@ class Tcwpad : public QMainWindow, public SettingsHost {
     // Flasher takes the colour ($00BBGGRR), then pending window events run.
     void LightON(std::int32_t colour);
     void LightOFF();
-    // Mouse down and up on Panel2 or Flasher: which buttons are held now.
-    void Panel2MouseDown(Qt::MouseButtons held);
+    // Mouse down and up on Panel2 or Flasher: which buttons are held now, reported by an event
+    // stamped eventMs (0: no stamp). A change of the straight key (some button held) is noted as
+    // its edge.
+    void Panel2MouseDown(Qt::MouseButtons held, std::uint64_t eventMs = 0);
+    // The mouse key's presses and releases since the last call, oldest first.
+    std::vector<KeyEdge> TakeMouseKeyEdges();
+    // The mouse paddles held now or pressed since the last call: a paddle tapped while no pass
+    // ran still counts once.
+    std::pair<bool, bool> TakeMousePaddles();
     // Key down on the channel controls: the Down arrow never changes a channel.
     void cbOVChannelsKeyDown(int& key);
     // RTS of the serial key port at its keyed or idle level (only while the port is open).
@@ -364,6 +372,9 @@ class Tcwpad : public QMainWindow, public SettingsHost {
 
     StationDevices devices_;
     std::unique_ptr<KeyStateTracker> ownDownArrow_;
+    std::unique_ptr<KeyEdgeLog> mouseKeyEdges_;
+    bool mouseLeftPressed_ = false; // since the last TakeMousePaddles
+    bool mouseRightPressed_ = false;
     std::unique_ptr<QPrinter> printer_;
     QTimer* idleWake_; // bounds WaitForWindowEvents
     int mainLoopLevel_ = 0;          // the event-loop depth the first show ran at

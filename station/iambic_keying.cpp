@@ -14,7 +14,7 @@
 
 namespace cw {
 
-void KeyingLoop::IambicKeyerPass(bool holdOffKeyDown) {
+void KeyingLoop::IambicKeyerPass(bool holdOffKeyDown, std::pair<bool, bool> mousePaddles) {
     Stat_Data& stat = pad_.StatData;
     if (pad_.SettingsForm->rbJoystick->isChecked())
         PassResult = pad_.Devices().joystick->readJoystick(Joystick);
@@ -32,21 +32,22 @@ void KeyingLoop::IambicKeyerPass(bool holdOffKeyDown) {
         IambicHeldOffPass(stat, PassTime, *this);
         return;
     }
-    PassResult = IambicPass(stat, Memory, Keyed, ReadPaddles(), PassTime, *this);
+    PassResult = IambicPass(stat, Memory, Keyed, ReadPaddles(mousePaddles), PassTime, *this);
 }
 
-Paddles KeyingLoop::ReadPaddles() {
+Paddles KeyingLoop::ReadPaddles(std::pair<bool, bool> mousePaddles) {
     const bool serialSource = pad_.SettingsForm->rbComport->isChecked();
     SerialLines& serial = *pad_.Devices().serial;
     const bool dsr = serialSource && serial.dsr();
     const bool cts = serialSource && serial.cts();
     // The mask is the last one read: once the joystick is no longer the key it holds nothing.
     const std::uint32_t mask = pad_.SettingsForm->rbJoystick->isChecked() ? Joystick.wButtons : 0;
-    if (mask == 3 || (cts && dsr) || (pad_.MouseLeft && pad_.MouseRight))
+    const auto [left, right] = mousePaddles;
+    if (mask == 3 || (cts && dsr) || (left && right))
         return Paddles::Both;
-    if (mask == 1 || dsr || pad_.MouseLeft)
+    if (mask == 1 || dsr || left)
         return Paddles::Dit;
-    if (mask == 2 || cts || pad_.MouseRight)
+    if (mask == 2 || cts || right)
         return Paddles::Dah;
     return Paddles::None;
 }

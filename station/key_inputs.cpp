@@ -40,9 +40,26 @@ void Tcwpad::LightOFF() {
     LightON(LITE_OFF);
 }
 
-void Tcwpad::Panel2MouseDown(Qt::MouseButtons held) {
+void Tcwpad::Panel2MouseDown(Qt::MouseButtons held, std::uint64_t eventMs) {
+    const bool wasDown = MouseLeft || MouseRight;
     MouseLeft = held.testFlag(Qt::LeftButton);
     MouseRight = held.testFlag(Qt::RightButton);
+    mouseLeftPressed_ = mouseLeftPressed_ || MouseLeft;
+    mouseRightPressed_ = mouseRightPressed_ || MouseRight;
+    const bool down = MouseLeft || MouseRight;
+    if (down != wasDown)
+        mouseKeyEdges_->note(down, eventMs);
+}
+
+std::vector<KeyEdge> Tcwpad::TakeMouseKeyEdges() {
+    return mouseKeyEdges_->take();
+}
+
+std::pair<bool, bool> Tcwpad::TakeMousePaddles() {
+    const std::pair<bool, bool> paddles{MouseLeft || mouseLeftPressed_, MouseRight || mouseRightPressed_};
+    mouseLeftPressed_ = false;
+    mouseRightPressed_ = false;
+    return paddles;
 }
 
 void Tcwpad::cbOVChannelsKeyDown(int& key) {

@@ -2,6 +2,7 @@
 
 #include "common/mmerrmsg.h"
 #include "platform/clock.h"
+#include "platform/key_state.h"
 #include "platform/serial_lines.h"
 #include "platform/wave_out.h"
 #include "station/SettingsForm.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <exception>
 
 namespace cw {
@@ -54,7 +56,11 @@ bool KeyingLoop::Start() {
     stat.FileSym = symstr{};
     stat.InputSym = symstr{};
 
-    pad_.StartTime = pad_.TimeGetTime();
+    const std::int64_t startNs = pad_.Devices().clock->nowNs();
+    pad_.StartTime = MsOf(startNs);
+    lastEdgeNs_ = startNs;
+    toneDelayNs_ = 0;
+    toneEndNs_ = startNs;
     stat.ditvar = 1;
     stat.spcvar = 1;
     Memory = ElementMemory{};
@@ -110,7 +116,7 @@ void KeyingLoop::PassSteps() {
     // is always acted on: a held-over mark would keep the tone and a real transmitter keyed.
     KeyInput(pad_.KeyingFrozen());
     HandlePassResult();
-    CharacterAndWordEnd();
+    CharacterAndWordEnd(PassTime);
     CalculateWPM(stat, pad_.TimeGetTime(), pad_.StartTime, settings);
 
     if (WaitsForEvents()) {
@@ -144,24 +150,35 @@ bool KeyingLoop::WaitsForEvents() const {
     return eventKey && !stat.Sending && !stat.sent && !wordEndDue && !keyHeldOff;
 }
 
-bool KeyingLoop::StraightKeyDown() {
+bool KeyingLoop::PolledKeyDown() {
     const TSettingsForm& settings = *pad_.SettingsForm;
     // The mask is the last one read: once the joystick is no longer the key it holds nothing.
     if (settings.rbJoystick->isChecked() && Joystick.wButtons == 1)
         return true; // button 1 alone
-    if (settings.rbComport->isChecked() && pad_.Devices().serial->dsr())
-        return true;
-    return pad_.MouseLeft || pad_.MouseRight;
+    return settings.rbComport->isChecked() && pad_.Devices().serial->dsr();
+}
+
+bool KeyingLoop::StraightKeyDown() {
+    return PolledKeyDown() || pad_.MouseLeft || pad_.MouseRight;
 }
 
 void KeyingLoop::KeyInput(bool holdOffKeyDown) {
     const TSettingsForm& settings = *pad_.SettingsForm;
     const bool paddleSource =
         settings.rbJoystick->isChecked() || settings.rbComport->isChecked() || settings.rbMouse->isChecked();
+    // Both keys that report their edges are emptied on every pass, so that the edges of a key not
+    // in use never pile up or come back late.
+    const std::vector<KeyEdge> downArrowEdges = pad_.Devices().downArrow->takeEdges();
+    const std::vector<KeyEdge> mouseEdges = pad_.TakeMouseKeyEdges();
+    const std::pair<bool, bool> mousePaddles = pad_.TakeMousePaddles();
 
     if (settings.rbManual->isChecked() && paddleSource) {
         if (settings.rbJoystick->isChecked())
             PassResult = pad_.Devices().joystick->readJoystick(Joystick);
+        // The joystick and the serial line are polled; while neither holds the key, the mouse's
+        // presses and releases are timed as they happened.
+        if (PassResult == 0 && !PolledKeyDown())
+            ReplayEdges(mouseEdges, holdOffKeyDown);
         if (StraightKeyDown()) {
             if (!holdOffKeyDown)
                 StraightKeyHeld();
@@ -169,8 +186,11 @@ void KeyingLoop::KeyInput(bool holdOffKeyDown) {
             StopTone();
         }
     } else if (settings.rbIambic->isChecked() && paddleSource) {
-        IambicKeyerPass(holdOffKeyDown);
+        IambicKeyerPass(holdOffKeyDown, mousePaddles);
     } else if (settings.rbKeyboard->isChecked()) {
+        // Its events reach the pad only while the pad has the focus in the active window, and
+        // its losing them is a key-up: every edge counts, whenever it is read.
+        ReplayEdges(downArrowEdges, holdOffKeyDown);
         if (!pad_.PadKeyFocused()) {
             // The key's release would go elsewhere: a mark that is sounding ends here, or the
             // tone and RTS (a real transmitter) would stay keyed.
@@ -187,7 +207,30 @@ void KeyingLoop::KeyInput(bool holdOffKeyDown) {
 
 void KeyingLoop::StraightKeyHeld() {
     Keyed = true;
-    PassResult = StartTone();
+    PassResult = StartTone(std::nullopt);
+}
+
+void KeyingLoop::ReplayEdges(const std::vector<KeyEdge>& edges, bool holdOffKeyDown) {
+    for (const KeyEdge& edge : edges) {
+        if (PassResult != 0)
+            return;
+        if (!edge.down) {
+            StopTone(edge.ns);
+        } else if (!holdOffKeyDown) {
+            // The silence before a key-down read late may have ended a character and a word
+            // already: they end as the passes in between would have ended them.
+            EndsBefore(MsOf(std::max(edge.ns, lastEdgeNs_)));
+            Keyed = true;
+            PassResult = StartTone(edge.ns);
+        }
+    }
+}
+
+void KeyingLoop::EndsBefore(std::uint32_t at) {
+    const bool characterOpen = pad_.StatData.sent;
+    CharacterAndWordEnd(at);
+    if (characterOpen && !pad_.StatData.sent)
+        CharacterAndWordEnd(at);
 }
 
 void KeyingLoop::HandlePassResult() {
@@ -213,10 +256,10 @@ void KeyingLoop::ClearTimingList() {
     pad_.StatData.time_a.fill(0);
 }
 
-void KeyingLoop::CharacterAndWordEnd() {
+void KeyingLoop::CharacterAndWordEnd(std::uint32_t at) {
     Stat_Data& stat = pad_.StatData;
     TSettingsForm& settings = *pad_.SettingsForm;
-    const std::int32_t silence = ClockElapsed(static_cast<std::uint32_t>(stat.k_off), PassTime);
+    const std::int32_t silence = ClockElapsed(static_cast<std::uint32_t>(stat.k_off), at);
 
     if (stat.sent && !stat.Sending) {
         if (silence >= stat.MaxInter) {
@@ -249,7 +292,11 @@ void KeyingLoop::BeginTransmitting() {
     pad_.EnableTimer1(false);
 }
 
-int KeyingLoop::StartTone() {
+std::uint32_t KeyingLoop::MsOf(std::int64_t ns) {
+    return static_cast<std::uint32_t>(ns / 1'000'000); // as Clock::now() reads the same moment
+}
+
+int KeyingLoop::StartTone(std::optional<std::int64_t> atNs) {
     Stat_Data& stat = pad_.StatData;
     const TSettingsForm& settings = *pad_.SettingsForm;
     if (stat.Sending)
@@ -259,35 +306,58 @@ int KeyingLoop::StartTone() {
     keyerElement_ = false;
     stat.Sending = true;
     stat.sent = true;
-    stat.k_on = static_cast<std::int32_t>(pad_.TimeGetTime());
+    Clock& clock = *pad_.Devices().clock;
+    // A polled key went down now; a key that reports its edges went down when it says, which is
+    // never before the last key-up.
+    const std::int64_t downNs = std::max(atNs ? *atNs : clock.nowNs(), lastEdgeNs_);
+    const std::int64_t silenceNs = downNs - lastEdgeNs_;
+    const std::int64_t lastToneDelayNs = toneDelayNs_;
+    lastEdgeNs_ = downNs;
+    stat.k_on = static_cast<std::int32_t>(MsOf(downNs));
     stat.t_off = ClockElapsed(static_cast<std::uint32_t>(stat.k_on), static_cast<std::uint32_t>(stat.k_off));
     AppendTiming(stat, stat.t_off);
 
+    toneDelayNs_ = 0;
     if (!settings.cbAudio->isChecked())
         return 0;
-    return pad_.Pcm.WriteLoopedTone(pad_.TransmitToneRebuild());
+    // The tone starts where its key went down. When the device has sounded that moment already
+    // (a key-down read late while the sound went on), it starts as soon as it can and keeps that
+    // delay to its key-up, so that it is as long as the mark. The spaces inside a character keep
+    // the delay too, so they keep their lengths; a longer silence gives it back, but stays longer
+    // than MaxInter, so what is heard still ends the character there.
+    WaveOutDevice* device = pad_.Pcm.WaveOut();
+    const std::int64_t earliest = device ? device->earliestPlacementNs() : downNs;
+    const std::int64_t late = earliest > downNs ? earliest - downNs : 0;
+    const std::int64_t givenBack =
+        std::max<std::int64_t>(0, silenceNs - std::int64_t{stat.MaxInter} * 1'000'000);
+    toneDelayNs_ = std::max(late, lastToneDelayNs - givenBack);
+    return pad_.Pcm.WriteLoopedTone(pad_.TransmitToneRebuild(), downNs + toneDelayNs_);
 }
 
-void KeyingLoop::StopTone() {
+void KeyingLoop::StopTone(std::optional<std::int64_t> atNs) {
     Stat_Data& stat = pad_.StatData;
     if (stat.Sending) {
         pad_.EnableTimer1(true);
         stat.Sending = false;
-        stat.k_off = static_cast<std::int32_t>(pad_.TimeGetTime());
+        const std::int64_t upNs = std::max(atNs ? *atNs : pad_.Devices().clock->nowNs(), lastEdgeNs_);
+        lastEdgeNs_ = upNs;
+        toneEndNs_ = upNs + toneDelayNs_;
+        stat.k_off = static_cast<std::int32_t>(MsOf(upNs));
         stat.t_on =
             ClockElapsed(static_cast<std::uint32_t>(stat.k_on), static_cast<std::uint32_t>(stat.k_off));
         AppendTiming(stat, stat.t_on);
         pad_.LightOFF();
         pad_.SetRTSIdle();
     }
-    // Only the key's own looped tone is stopped: a received element written last plays out
-    // with its falling edge, where a reset would cut it short with a click.
+    // Only the key's own looped tone is stopped, where its key-up placed its end: a received
+    // element written last plays out with its falling edge, where a reset would cut it short
+    // with a click.
     WaveOutDevice* device = pad_.Pcm.WaveOut();
     if (device && pad_.Pcm.LastWriteIsQueuedLoopedTone()) {
         if (pad_.AudioMethod == LOOP_AUDIO) {
-            device->breakLoop();
+            device->breakLoopAt(toneEndNs_);
         } else {
-            device->reset();
+            device->resetAt(toneEndNs_);
         }
     }
 }

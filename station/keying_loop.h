@@ -9,6 +9,15 @@
 // once, so the timing is as fine as with polling, and an idle station does not wake a
 // thousand times a second.
 //
+// The Down arrow and the mouse report each press and release with the moment it happened
+// (KeyEdge): a pass times marks and spaces from those edges, in order, so a key-down or a whole
+// mark read late, by a pass held up or a program stopped for a while, keeps its length, and a
+// character or word that ended in the silence before a late key-down ends before it. The tone's
+// edges are placed at the key's on the sound device's clock; a key-down whose moment the device
+// has sounded already starts its tone late and ends it as late, so the tone too is as long as
+// the mark. The joystick and the serial lines are polled: their edges are the passes that see
+// them.
+//
 // One pass is Pass(): its inputs are the station's clock, the key sources and the settings
 // window's controls, so tests drive passes one by one with a fake clock and fake keys instead of
 // running Run(). The values here live for one run of the loop.
@@ -17,9 +26,13 @@
 #pragma once
 
 #include "platform/joystick.h"
+#include "platform/key_edges.h"
 #include "station/engine/iambic.h"
 
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace cw {
 
@@ -64,19 +77,29 @@ private:
     bool WaitsForEvents() const;
     // holdOffKeyDown: a collision holds the key; a key-up still ends the mark.
     void KeyInput(bool holdOffKeyDown);
+    // The joystick's button 1 or the serial line's DSR holds the straight key.
+    bool PolledKeyDown();
     bool StraightKeyDown();
     void StraightKeyHeld();
+    // Starts and ends marks at the key's edges, in order.
+    void ReplayEdges(const std::vector<KeyEdge>& edges, bool holdOffKeyDown);
     void HandlePassResult();
-    void CharacterAndWordEnd();
+    // Ends the character and then the word that the silence up to at has ended.
+    void CharacterAndWordEnd(std::uint32_t at);
+    void EndsBefore(std::uint32_t at);
     void ClearTimingList();
     // The steps every element start shares: lamp, RTS, break-in light, "TXing", Timer1 off.
     void BeginTransmitting();
-    int StartTone();
-    void StopTone();
+    // Without a time, the key went down or up now.
+    int StartTone(std::optional<std::int64_t> atNs);
+    void StopTone(std::optional<std::int64_t> atNs = std::nullopt);
+    // The clock's millisecond reading of a moment of its nanosecond scale.
+    static std::uint32_t MsOf(std::int64_t ns);
 
     // The iambic keyer (iambic_keying.cpp).
-    void IambicKeyerPass(bool holdOffKeyDown);
-    Paddles ReadPaddles();
+    // mousePaddles: the left and the right button held or pressed since the last pass.
+    void IambicKeyerPass(bool holdOffKeyDown, std::pair<bool, bool> mousePaddles);
+    Paddles ReadPaddles(std::pair<bool, bool> mousePaddles);
     int StartDit() override;
     int StartDah() override;
     void EndElement() override;
@@ -86,6 +109,11 @@ private:
 
     Tcwpad& pad_;
     bool keyerElement_ = false; // the sounding element is the keyer's, not the straight key's
+    // The straight key's last edge, and where its tone was placed: the delay of the tone behind
+    // its key and the end of the last tone, on the clock's nanosecond scale.
+    std::int64_t lastEdgeNs_ = 0;
+    std::int64_t toneDelayNs_ = 0;
+    std::int64_t toneEndNs_ = 0;
 };
 
 }  // namespace cw

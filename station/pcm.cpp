@@ -38,16 +38,22 @@ int PcmUnit::OpenWaveOut(WaveOutDevice& device, WaveOutNotices notices) {
     return result;
 }
 
-void PcmUnit::StopIfStillQueued(const WaveHeader& header) {
-    if (waveOut_ != nullptr && (header.dwFlags.load() & WHDR_INQUEUE))
-        waveOut_->reset();
+void PcmUnit::StopIfStillQueued(const WaveHeader& header, std::optional<std::int64_t> atNs) {
+    if (waveOut_ != nullptr && (header.dwFlags.load() & WHDR_INQUEUE)) {
+        if (atNs)
+            waveOut_->resetAt(*atNs);
+        else
+            waveOut_->reset();
+    }
 }
 
-int PcmUnit::prepareFlipAndWrite(WaveHeader& header) {
+int PcmUnit::prepareFlipAndWrite(WaveHeader& header, std::optional<std::int64_t> atNs) {
     if (waveOut_ != nullptr)
         waveOut_->prepareHeader(&header);
     UseBufferA = !UseBufferA;
-    return waveOut_ != nullptr ? waveOut_->write(&header) : MMSYSERR_INVALHANDLE;
+    if (waveOut_ == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    return atNs ? waveOut_->writeAt(&header, *atNs) : waveOut_->write(&header);
 }
 
 int PcmUnit::WriteShapedElement(std::int64_t ms) {
@@ -65,11 +71,11 @@ int PcmUnit::WriteShapedElement(std::int64_t ms) {
     return prepareFlipAndWrite(header);
 }
 
-int PcmUnit::WriteLoopedTone(ToneRebuild rebuild) {
+int PcmUnit::WriteLoopedTone(ToneRebuild rebuild, std::optional<std::int64_t> atNs) {
     if (!BuffersAllocated())
         return MMSYSERR_NOMEM;
     WaveHeader& header = nextHeader();
-    StopIfStillQueued(header);
+    StopIfStillQueued(header, atNs);
     const std::span<std::int16_t> samples = nextSamples();
     // A rebuild may change the period: count the ten periods of the table actually copied, so
     // the loop always joins on a whole period.
@@ -77,7 +83,7 @@ int PcmUnit::WriteLoopedTone(ToneRebuild rebuild) {
     const auto count = static_cast<std::uint16_t>(10 * Tone.TonePeriod);
     CopyTone(samples, Tone, count, rebuild);
     setHeader(header, samples.data(), count, LOOPED_TONE_PASSES, kLoopFlags);
-    return prepareFlipAndWrite(header);
+    return prepareFlipAndWrite(header, atNs);
 }
 
 bool PcmUnit::LastWriteIsQueuedLoopedTone() {

@@ -14,6 +14,7 @@
 #include "station/engine/tone.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -56,7 +57,9 @@ class PcmUnit {
     // ten tone periods into the buffer UseBufferA names; header length 2 * 10 periods,
     // LOOPED_TONE_PASSES passes, WHDR_BEGINLOOP | WHDR_ENDLOOP, prepared; UseBufferA flips; the
     // buffer is written. Returns the write's result, with the same two early results as above.
-    int WriteLoopedTone(ToneRebuild rebuild);
+    // With atNs the write (and the stop of a buffer still held) is placed there on the device's
+    // clock (WaveOutDevice::writeAt), so the tone starts where its key went down.
+    int WriteLoopedTone(ToneRebuild rebuild, std::optional<std::int64_t> atNs = std::nullopt);
 
     // How quickly the device ends a looped buffer whose loop is broken at once: prepares header A
     // as a 10000-pass loop, fills it with one sample short of a tone period (CopyTone), writes it,
@@ -99,9 +102,10 @@ class PcmUnit {
     // A buffer is written again while the device still holds it when elements come faster
     // than the earlier tone ends (a broken loop finishes its pass, about 100 ms at 100 Hz):
     // the device is reset so that the write can take it, instead of failing.
-    void StopIfStillQueued(const WaveHeader& header);
-    // Prepares header, flips UseBufferA and writes header; the write's result.
-    int prepareFlipAndWrite(WaveHeader& header);
+    void StopIfStillQueued(const WaveHeader& header, std::optional<std::int64_t> atNs = std::nullopt);
+    // Prepares header, flips UseBufferA and writes header (placed at atNs when given); the
+    // write's result.
+    int prepareFlipAndWrite(WaveHeader& header, std::optional<std::int64_t> atNs = std::nullopt);
 
     WaveOutDevice* waveOut_ = nullptr;
     WaveHeader headerA_;

@@ -1,6 +1,7 @@
 // The Down-arrow tracker on a real widget, driven by Qt Test key events.
 #include "platform/key_state.h"
 
+#include "platform/fake_clock.h"
 #include "qt_app.h"
 
 #include <QApplication>
@@ -39,7 +40,8 @@ class KeyStateTrackerTest : public ::testing::Test {
     QWidget window;
     QLineEdit* pad = new QLineEdit(&window);
     QLineEdit* other = new QLineEdit(&window);
-    KeyStateTracker tracker;
+    FakeClock clock{100'000};
+    KeyStateTracker tracker{clock};
 };
 
 TEST_F(KeyStateTrackerTest, FollowsPressAndReleaseOfTheDownArrowOnly) {
@@ -73,6 +75,39 @@ TEST_F(KeyStateTrackerTest, LosingTheFocusReleasesTheKey) {
     // A Down arrow pressed in another control is not the Morse key.
     QTest::keyPress(other, Qt::Key_Down);
     EXPECT_FALSE(tracker.isDown());
+}
+
+TEST_F(KeyStateTrackerTest, EventsReadInOneBatchGiveEdgesAtTheirOwnTimes) {
+    const auto post = [this](QEvent::Type type, int key, std::uint64_t stampMs) {
+        auto* event = new QKeyEvent(type, key, Qt::NoModifier);
+        event->setTimestamp(stampMs);
+        QCoreApplication::postEvent(pad, event);
+    };
+    post(QEvent::KeyPress, Qt::Key_Down, 5'000);
+    post(QEvent::KeyPress, Qt::Key_A, 5'030);
+    post(QEvent::KeyRelease, Qt::Key_Down, 5'080);
+    clock.set(100'400);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tracker.isDown());
+    const std::vector<KeyEdge> edges = tracker.takeEdges();
+    ASSERT_EQ(edges.size(), 2u);
+    EXPECT_TRUE(edges[0].down);
+    EXPECT_FALSE(edges[1].down);
+    EXPECT_EQ(edges[1].ns - edges[0].ns, 80'000'000) << "the press lasted 80 ms by its events";
+    EXPECT_EQ(edges[1].ns, 100'400'000'000) << "the freshest event was read at once";
+}
+
+TEST_F(KeyStateTrackerTest, LosingTheFocusIsAKeyUpWhereItHappens) {
+    clock.set(100'100);
+    QTest::keyPress(pad, Qt::Key_Down);
+    clock.set(100'250);
+    other->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return other->hasFocus(); }));
+    const std::vector<KeyEdge> edges = tracker.takeEdges();
+    ASSERT_EQ(edges.size(), 2u);
+    EXPECT_EQ(edges[0].ns, 100'100'000'000) << "an unstamped press counts where it was read";
+    EXPECT_FALSE(edges[1].down);
+    EXPECT_EQ(edges[1].ns, 100'250'000'000);
 }
 
 TEST_F(KeyStateTrackerTest, LeavesTheEventsToTheWidget) {

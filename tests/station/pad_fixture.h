@@ -107,7 +107,7 @@ class PadStation {
         d.joystick = &joystick;
         d.serial = &serial;
         d.shell = &shell;
-        d.downArrow = &downArrow;
+        d.downArrow = ownDownArrow ? nullptr : &downArrow;
         d.udp = udp;
         d.ownAddress = &ownAddress;
         d.messageBox = [this](QWidget*, cw::MessageKind kind, const QString& caption, const QString& text) {
@@ -180,6 +180,8 @@ class PadStation {
     cw::FakeSerialLines serial;
     cw::FakeShellOpener shell;
     cw::FakeKeyState downArrow;
+    // The pad tracks the Down arrow from its own key events instead of downArrow.
+    bool ownDownArrow = false;
     cw::UdpEndpoint* udp = nullptr; // nullptr: the station's own real UDP socket
     cw::FakeOwnAddress ownAddress;
     // The mail-client link: the station on any free port, so tests run side by side.

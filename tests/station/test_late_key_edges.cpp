@@ -1,0 +1,235 @@
+// Key events the keying loop reads late: real Qt events with the window system's own time
+// stamps, queued while no pass runs and read in one batch, on the pad's own Down-arrow tracker
+// and its mouse key. The marks keep the lengths of the presses, in the timing list, in what is
+// decoded and in where the tone's edges are placed.
+#include "pad_fixture.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRadioButton>
+
+using namespace pad_testing;
+
+namespace {
+
+constexpr std::int64_t kMs = 1'000'000;
+
+// The window system's clock: its stamps run this far from the station's.
+constexpr std::uint64_t kEventClockBase = 9'000'000;
+
+struct EventKey {
+    const char* name; // as a test name
+    std::function<void(cw::Tcwpad&)> choose;
+    // Queues a press or a release that happened at the station's time t (ms).
+    std::function<void(cw::Tcwpad&, bool down, std::uint32_t t)> post;
+};
+
+void PrintTo(const EventKey& key, std::ostream* os) {
+    *os << key.name;
+}
+
+std::uint64_t StampOf(std::uint32_t t) {
+    return kEventClockBase + t;
+}
+
+std::vector<EventKey> EventKeys() {
+    return {
+        {"DownArrow", [](cw::Tcwpad& p) { p.SettingsForm->rbKeyboard->setChecked(true); },
+         [](cw::Tcwpad& p, bool down, std::uint32_t t) {
+             auto* event =
+                 new QKeyEvent(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+             event->setTimestamp(StampOf(t));
+             QCoreApplication::postEvent(p.MorsePad, event);
+         }},
+        {"MouseOnTheLamp",
+         [](cw::Tcwpad& p) {
+             p.SettingsForm->rbMouse->setChecked(true);
+             p.SettingsForm->rbManual->setChecked(true);
+         },
+         [](cw::Tcwpad& p, bool down, std::uint32_t t) {
+             const QPointF at(4, 4);
+             auto* event = new QMouseEvent(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at,
+                                           p.Flasher->mapToGlobal(at), Qt::LeftButton,
+                                           down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+             event->setTimestamp(StampOf(t));
+             QCoreApplication::postEvent(p.Flasher, event);
+         }},
+    };
+}
+
+class LateKeyEdgesTest : public ::testing::TestWithParam<EventKey> {
+  protected:
+    void SetUp() override {
+        s.ownDownArrow = true;
+        s.Start();
+        s.SetOwnCall("AB1CD");
+        GetParam().choose(pad());
+        s.FocusPad();
+        ASSERT_TRUE(pad().PadKeyFocused());
+        s.StartLoop();
+        s.Gap(300);
+    }
+    cw::Tcwpad& pad() { return *s.pad; }
+
+    void Post(bool down, std::uint32_t t) { GetParam().post(pad(), down, t); }
+    // Reads every queued event at the station's time t, as the event loop does when a pass
+    // lets events run; the next pass acts on them.
+    void ReadAt(std::uint32_t t) {
+        s.clock.set(t);
+        QCoreApplication::processEvents();
+    }
+    // A mark made in time: each edge read 1 ms after it happened, passes running.
+    void KeyInTime(std::uint32_t from, std::uint32_t ms) {
+        s.PassUntil(from);
+        Post(true, from);
+        ReadAt(from + 1);
+        s.PassUntil(from + ms);
+        Post(false, from + ms);
+        ReadAt(from + ms + 1);
+        pad().Loop.Pass();
+    }
+    // Where the last looped tone was placed, and how long it was placed to sound.
+    std::int64_t ToneStart() const { return *s.wave.writes.back().atNs; }
+    std::int64_t ToneLength() const { return s.wave.resetsAt.back() - ToneStart(); }
+
+    PadStation s;
+};
+
+TEST_P(LateKeyEdgesTest, APressAndItsReleaseReadInOneBatchGiveAMarkOfThePressesLength) {
+    const std::uint32_t t = s.clock.now();
+    Post(true, t + 20);
+    Post(false, t + 80);
+    ReadAt(t + 100);
+    pad().Loop.Pass();
+    EXPECT_FALSE(pad().StatData.Sending);
+    ASSERT_EQ(pad().StatData.num, 2);
+    EXPECT_EQ(pad().StatData.time_a[1], 60) << "the mark is stored with its own length";
+    ASSERT_EQ(s.wave.writes.size(), 1u) << "the tone is written";
+    ASSERT_EQ(s.wave.resetsAt.size(), 1u) << "and stopped";
+    EXPECT_EQ(ToneLength(), 60 * kMs);
+    s.Gap(300);
+    EXPECT_EQ(s.PadText(), "\n14:05  DE  AB1CD:\tE");
+}
+
+TEST_P(LateKeyEdgesTest, AKeyDownReadLateStillGivesAMarkAndAToneOfTheKeysLength) {
+    KeyInTime(s.clock.now() + 10, 100); // the offset to the event clock is learnt
+    s.Gap(400);
+    // The sound went on while the pass was held up: the device can start the tone no earlier
+    // than the moment the key-down is read.
+    s.wave.earliestPlacement = [this] { return static_cast<std::int64_t>(s.clock.now()) * kMs; };
+    const std::uint32_t down = s.clock.now() + 5;
+    Post(true, down);
+    ReadAt(down + 50);
+    pad().Loop.Pass();
+    ASSERT_TRUE(pad().StatData.Sending);
+    EXPECT_EQ(pad().StatData.k_on, static_cast<std::int32_t>(down + 1)) << "the key-down's own time";
+    EXPECT_EQ(ToneStart(), static_cast<std::int64_t>(down + 50) * kMs) << "the tone starts once it can";
+    s.PassUntil(down + 120);
+    Post(false, down + 120);
+    ReadAt(down + 121);
+    pad().Loop.Pass();
+    EXPECT_FALSE(pad().StatData.Sending);
+    EXPECT_EQ(pad().StatData.t_on, 120);
+    EXPECT_EQ(ToneLength(), 120 * kMs) << "the tone's end is as late as its start";
+}
+
+TEST_P(LateKeyEdgesTest, TheToneKeepsTheDelayOfALateKeyDownUntilTheCharacterEnds) {
+    KeyInTime(s.clock.now() + 10, 100);
+    s.Gap(400);
+    s.wave.earliestPlacement = [this] { return static_cast<std::int64_t>(s.clock.now()) * kMs; };
+    const std::uint32_t down = s.clock.now() + 5;
+    Post(true, down);
+    ReadAt(down + 40); // read 39 ms late
+    pad().Loop.Pass();
+    s.PassUntil(down + 100);
+    Post(false, down + 100);
+    ReadAt(down + 101);
+    pad().Loop.Pass();
+    const std::int64_t delay = ToneStart() - static_cast<std::int64_t>(down + 1) * kMs;
+    EXPECT_EQ(delay, 39 * kMs);
+    // The next mark, read in time after a space inside the character, sounds as late, so the
+    // space keeps its length.
+    KeyInTime(down + 200, 100);
+    EXPECT_EQ(ToneStart() - s.wave.resetsAt[s.wave.resetsAt.size() - 2], 100 * kMs);
+    EXPECT_EQ(ToneLength(), 100 * kMs);
+    // A silence longer than MaxInter gives the delay back, as far as it stays longer than
+    // MaxInter (as it stands when the silence ends).
+    const std::uint32_t silence = pad().StatData.MaxInter + 20;
+    const std::int64_t lastToneEnd = s.wave.resetsAt.back();
+    KeyInTime(down + 300 + silence, 100);
+    const std::int64_t maxInter = pad().StatData.MaxInter;
+    ASSERT_GT(silence, maxInter);
+    const std::int64_t left = std::max<std::int64_t>(0, 39 - (silence - maxInter));
+    EXPECT_EQ(ToneStart() - static_cast<std::int64_t>(down + 301 + silence) * kMs, left * kMs);
+    EXPECT_GE(ToneStart() - lastToneEnd, maxInter * kMs) << "the silence heard is still a character's end";
+    KeyInTime(down + 1400 + silence, 100);
+    EXPECT_EQ(ToneStart(), static_cast<std::int64_t>(down + 1401 + silence) * kMs) << "no delay is left";
+}
+
+TEST_P(LateKeyEdgesTest, ThreePressesMadeWhileTheStationIsStoppedAreEachDecoded) {
+    // Three 80 ms presses, 520 ms apart, all read at once when the station runs again.
+    const std::uint32_t t = s.clock.now();
+    for (std::uint32_t at : {t + 100, t + 700, t + 1300}) {
+        Post(true, at);
+        Post(false, at + 80);
+    }
+    ReadAt(t + 1400);
+    s.Gap(300);
+    EXPECT_EQ(s.PadText(), "\n14:05  DE  AB1CD:\tEEE");
+    EXPECT_EQ(pad().StatData.Count, 3);
+    EXPECT_EQ(pad().TxCwData.MorseIdx, 2);
+    EXPECT_EQ(pad().TxCwData.Morse[0], -520);
+    EXPECT_EQ(pad().TxCwData.Morse[1], 80);
+    ASSERT_EQ(s.wave.writes.size(), 3u);
+    ASSERT_EQ(s.wave.resetsAt.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(s.wave.resetsAt[i] - *s.wave.writes[i].atNs, 80 * kMs) << "tone " << i;
+        if (i > 0) {
+            EXPECT_EQ(*s.wave.writes[i].atNs - s.wave.resetsAt[i - 1], 520 * kMs)
+                << "space before tone " << i;
+        }
+    }
+}
+
+TEST_P(LateKeyEdgesTest, AWordGapInsideTheBatchEndsTheWordBeforeTheNextPress) {
+    const std::uint32_t t = s.clock.now();
+    Post(true, t + 100);
+    Post(false, t + 400); // T
+    Post(true, t + 1400); // a second later: a word gap
+    Post(false, t + 1500);
+    ReadAt(t + 1600);
+    s.Gap(300);
+    EXPECT_EQ(s.PadText(), "\n14:05  DE  AB1CD:\tT E");
+}
+
+TEST(LatePaddleTest, APaddleTappedWhileNoPassRanStillSendsItsElement) {
+    PadStation s;
+    s.Start();
+    s.pad->SettingsForm->rbMouse->setChecked(true);
+    s.pad->SettingsForm->rbIambic->setChecked(true);
+    s.FocusPad();
+    s.StartLoop();
+    s.Gap(300);
+    const QPointF at(4, 4);
+    for (const bool down : {true, false}) {
+        QCoreApplication::postEvent(
+            s.pad->Flasher, new QMouseEvent(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at,
+                                            s.pad->Flasher->mapToGlobal(at), Qt::RightButton,
+                                            down ? Qt::RightButton : Qt::NoButton, Qt::NoModifier));
+    }
+    QCoreApplication::processEvents();
+    s.pad->Loop.Pass();
+    EXPECT_TRUE(s.pad->StatData.Sending) << "the dah paddle's element sounds";
+    EXPECT_TRUE(s.pad->StatData.SendDah);
+    ASSERT_EQ(s.wave.writes.size(), 1u);
+    s.Gap(1000);
+    EXPECT_EQ(s.wave.writes.size(), 1u) << "one tap, one element";
+}
+
+INSTANTIATE_TEST_SUITE_P(EventKeys, LateKeyEdgesTest, ::testing::ValuesIn(EventKeys()),
+                         [](const ::testing::TestParamInfo<EventKey>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
