@@ -240,8 +240,9 @@ void KeyAnswers(cw::Tcwpad& pad, std::uint16_t reflectorPort, int records) {
     SteadyNs lastChange = NowNs();
     std::uint32_t lastAdded = pad.LCwData.Add;
     while (NowNs() - start < 300'000 * MS) {
+        const bool waiting = cw::CurrentCwReady(pad.LCwData);
         pad.Loop.Pass();
-        if (pad.LCwData.Add != lastAdded || cw::CurrentCwReady(pad.LCwData)) {
+        if (waiting || pad.LCwData.Add != lastAdded || cw::CurrentCwReady(pad.LCwData)) {
             lastAdded = pad.LCwData.Add;
             lastChange = NowNs();
         }

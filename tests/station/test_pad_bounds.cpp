@@ -125,6 +125,12 @@ TEST_F(PadBoundsTest, ABurstWithoutLineEndsIsShownWholeOnLinesBrokenAfterABlank)
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool FREED_MEMORY_QUARANTINED = true;
+#else
+constexpr bool FREED_MEMORY_QUARANTINED = false;
+#endif
+
 // The resident memory of this process in bytes.
 std::size_t ResidentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -163,11 +169,11 @@ TEST_F(PadBoundsTest, APeerSending200RecordsASecondForTenMinutesLeavesThePadWith
     const QRegularExpression wholeLine("^(\\d\\d:\\d\\d  DE  PEERX:\t)?R\\d{5}( ABCDE){20}$");
     EXPECT_TRUE(wholeLine.match(document().firstBlock().text()).hasMatch())
         << document().firstBlock().text().left(40).toStdString();
-#if !defined(__SANITIZE_ADDRESS__)
     // The second five minutes add nothing worth speaking of (the sanitizer's quarantine of freed
     // memory would hide it).
-    EXPECT_LT(ResidentBytes(), residentAtHalf + 16 * 1024 * 1024);
-#endif
+    if (!FREED_MEMORY_QUARANTINED) {
+        EXPECT_LT(ResidentBytes(), residentAtHalf + 16 * 1024 * 1024);
+    }
 }
 
 } // namespace

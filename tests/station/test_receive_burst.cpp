@@ -168,10 +168,11 @@ TEST(ReceiveBurstTest, EveryKeyInThePadSendsTypingWithinASecondWhileABurstIsShow
     auto lastChange = Steady::now();
     std::uint32_t lastAdded = b.pad->LCwData.Add;
     while (Steady::now() < deadline) {
+        const bool waiting = cw::CurrentCwReady(b.pad->LCwData);
         b.pad->Loop.Pass();
         b.waits.clear();
         b.clock.clearSleeps();
-        if (b.pad->LCwData.Add != lastAdded || cw::CurrentCwReady(b.pad->LCwData)) {
+        if (waiting || b.pad->LCwData.Add != lastAdded || cw::CurrentCwReady(b.pad->LCwData)) {
             lastAdded = b.pad->LCwData.Add;
             lastChange = Steady::now();
         }
