@@ -108,8 +108,10 @@ bool PadIsEmpty(const QTextEdit* pad) {
 }
 
 void PadDeleteLastCharacter(QTextEdit* pad) {
-    const QString text = pad->toPlainText();
-    if (!text.isEmpty() && text.back() != QLatin1Char('\t')) {
+    // Read where it is, not from a copy of the whole pad: a peer's typing sends many backspaces.
+    const QTextDocument* document = pad->document();
+    const int last = document->characterCount() - 2; // the document's own end is not text
+    if (last >= 0 && document->characterAt(last) != QLatin1Char('\t')) {
         QTextCursor c = pad->textCursor();
         c.movePosition(QTextCursor::End);
         c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
