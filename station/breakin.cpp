@@ -31,8 +31,15 @@ void Tcwpad::Button1Click() {
     }
 
     if (!StatData.BreakIn) {
-        if (Connected)
+        if (Connected) {
+            const std::uint32_t packetBefore = TxPacket;
             ClearBufferedSignals(LCwData);
+            // The drain lets events run: a key typed or keyed meanwhile went out as a record and
+            // the station transmits again, until the break-in timeout after that key. (A
+            // keep-alive sent meanwhile only puts the return to receiving off to the next tick.)
+            if (TxPacket != packetBefore)
+                return;
+        }
         if (OVConnected && SettingsForm && !SettingsForm->rbManualSend->isChecked())
             SendOVCommand(MSG_OV_SEND);
         if (UDPConn)

@@ -11,6 +11,7 @@
 #include "station/cwpad.h"
 #include "station/engine/decoder.h"
 #include "station/engine/link_records.h"
+#include "station/engine/pad_bounds.h"
 #include "station/engine/padtext.h"
 #include "station/udpconn.h"
 
@@ -18,10 +19,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <string>
+#include <vector>
 
 namespace cw {
 
@@ -38,20 +42,57 @@ void PadCaretToEnd(QTextEdit* pad) {
     pad->setTextCursor(c);
 }
 
-void PadInsertColoured(QTextEdit* pad, const QString& text, const QColor& colour) {
+namespace {
+
+// Drops the pad's oldest whole lines once it holds more than its limit, down to what it keeps.
+void DropOldestLines(QTextEdit* pad) {
+    QTextDocument* document = pad->document();
+    const int count = document->characterCount();
+    if (count <= static_cast<int>(PAD_TEXT_LIMIT))
+        return;
+    const int firstKept = count - static_cast<int>(PAD_TEXT_KEPT);
+    QTextBlock keep = document->findBlock(firstKept);
+    if (keep.position() < firstKept)
+        keep = keep.next();
+    if (!keep.isValid())
+        return;
+    QTextCursor c(document);
+    c.setPosition(keep.position(), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+}
+
+// Inserts text at the end, in colour or else in the colour of the text before it, with the line
+// breaks that keep the pad's lines short; then the pad drops what is past its limit.
+void AppendToPad(QTextEdit* pad, const QString& text, const QColor* colour) {
     PadCaretToEnd(pad);
     QTextCursor c = pad->textCursor();
-    QTextCharFormat format = c.charFormat();
-    format.setForeground(colour);
-    c.insertText(text, format);
+    const int lineLength = c.positionInBlock();
+    const bool lineEndsWithBlank =
+        lineLength > 0 && pad->document()->characterAt(c.position() - 1) == QLatin1Char(' ');
+    QString shown = text;
+    const std::vector<std::size_t> breaks =
+        LineBreaksForAppend(static_cast<std::size_t>(lineLength), lineEndsWithBlank, QStringToLatin1(text));
+    for (auto at = breaks.rbegin(); at != breaks.rend(); ++at)
+        shown.insert(static_cast<qsizetype>(*at), QChar(LF));
+    if (colour) {
+        QTextCharFormat format = c.charFormat();
+        format.setForeground(*colour);
+        c.insertText(shown, format);
+    } else {
+        c.insertText(shown);
+    }
     pad->setTextCursor(c);
+    DropOldestLines(pad);
+}
+
+} // namespace
+
+void PadInsertColoured(QTextEdit* pad, const QString& text, const QColor& colour) {
+    AppendToPad(pad, text, &colour);
 }
 
 void PadInsert(QTextEdit* pad, const QString& text) {
-    PadCaretToEnd(pad);
-    QTextCursor c = pad->textCursor();
-    c.insertText(text);
-    pad->setTextCursor(c);
+    AppendToPad(pad, text, nullptr);
 }
 
 void PadAppendEmptyLine(QTextEdit* pad) {
@@ -59,6 +100,7 @@ void PadAppendEmptyLine(QTextEdit* pad) {
     QTextCursor c = pad->textCursor();
     c.insertBlock();
     pad->setTextCursor(c);
+    DropOldestLines(pad);
 }
 
 bool PadIsEmpty(const QTextEdit* pad) {
@@ -66,8 +108,10 @@ bool PadIsEmpty(const QTextEdit* pad) {
 }
 
 void PadDeleteLastCharacter(QTextEdit* pad) {
-    const QString text = pad->toPlainText();
-    if (!text.isEmpty() && text.back() != QLatin1Char('\t')) {
+    // Read where it is, not from a copy of the whole pad: a peer's typing sends many backspaces.
+    const QTextDocument* document = pad->document();
+    const int last = document->characterCount() - 2; // the document's own end is not text
+    if (last >= 0 && document->characterAt(last) != QLatin1Char('\t')) {
         QTextCursor c = pad->textCursor();
         c.movePosition(QTextCursor::End);
         c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);

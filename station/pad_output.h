@@ -12,6 +12,9 @@ namespace cw {
 // Caret to the end of the text, selection empty.
 void PadCaretToEnd(QTextEdit* pad);
 
+// Every insert at the end breaks a line grown too long and drops the pad's oldest whole lines
+// once it holds more than its limit (station/engine/pad_bounds.h).
+
 // Inserts text at the end in colour, then the caret stays at the end.
 void PadInsertColoured(QTextEdit* pad, const QString& text, const QColor& colour);
 

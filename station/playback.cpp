@@ -55,6 +55,18 @@ std::uint32_t NextWakeReading(std::uint32_t now, std::uint32_t waitEnds, unsigne
     return ClockElapsed(stepped, waitEnds) < 0 ? waitEnds : stepped;
 }
 
+// The pause after a record, with window events run every millisecond as in the sound waits: a
+// burst of text records, which sound nothing, must not keep the pad's keys and the socket
+// waiting. It runs only between records, when no record is half handled, so whatever runs
+// inside it (the break-in timeout's drain included) finds the ring in order.
+void PauseBetweenRecords(Clock& clock, unsigned ms) {
+    const std::uint32_t end = clock.now() + ms;
+    while (ClockElapsed(clock.now(), end) > 0) {
+        clock.sleepUntil(NextWakeReading(clock.now(), end, SPACE_WAIT_STEP_MS));
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace
 
 void Tcwpad::InitProgress(int minimum, int maximum) {
@@ -96,7 +108,14 @@ void Tcwpad::IncomingSignal(LLCwData& ring) {
 
     while (CurrentCwReady(ring) && StatData.BreakIn && !StopPlay) {
         TCwData& R = *CurrentCwData(ring);
-        CheckCallsign(Latin1ToQString(readZText(R.Callsign)));
+        const QString call = Latin1ToQString(readZText(R.Callsign));
+        CheckCallsign(call);
+        // The sound lets events run: the user may have typed under a header of his own
+        // meanwhile, and what the sender said must still stand under the sender's header.
+        const auto showFromSender = [this, &call](const QString& text) {
+            CheckCallsign(call);
+            ShowText(text);
+        };
 
         const std::string text = RecordText(R);
         if (settings.cbIncomingText->isChecked() && R.Morse[0] == 0 && !text.empty()) {
@@ -117,7 +136,7 @@ void Tcwpad::IncomingSignal(LLCwData& ring) {
                         SoundSignal(R);
                     }
                 }
-                ShowText(Latin1ToQString(std::string(1, c)));
+                showFromSender(Latin1ToQString(std::string(1, c)));
                 LastActivity = Now();
             }
             R.MorseText.fill(0);
@@ -129,10 +148,10 @@ void Tcwpad::IncomingSignal(LLCwData& ring) {
 
         const std::string shown = RecordText(R);
         if (settings.rbAutoTranslation->isChecked() && !shown.empty())
-            ShowText(Latin1ToQString(shown));
+            showFromSender(Latin1ToQString(shown));
 
         TakeRecordOffBacklog(ring);
-        devices_.clock->sleep(BETWEEN_RECORDS_MS);
+        PauseBetweenRecords(*devices_.clock, BETWEEN_RECORDS_MS);
     }
 
     DiscardStoppedRecords(ring);
@@ -206,7 +225,7 @@ void Tcwpad::ClearBufferedSignals(LLCwData& ring) {
             }
         }
         TakeRecordOffBacklog(ring);
-        devices_.clock->sleep(BETWEEN_DRAINED_RECORDS_MS);
+        PauseBetweenRecords(*devices_.clock, BETWEEN_DRAINED_RECORDS_MS);
     }
 
     DiscardStoppedRecords(ring);

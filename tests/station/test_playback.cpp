@@ -1,5 +1,6 @@
 // Playback of received keying with a fake clock and the recording wave device: durations
 // scaled by the incoming speed, text sounded as Morse, the silent drain, and the Stop button.
+#include "link_fixture.h"
 #include "pad_fixture.h"
 
 #include "station/engine/ring.h"
@@ -288,6 +289,70 @@ TEST_F(PlaybackTest, TheKeyingLoopPlaysTheRingAtTheEndOfAPass) {
     s.pad->Loop.Pass();
     EXPECT_TRUE(s.PadText().endsWith("\tE"));
     EXPECT_FALSE(s.pad->UDPConn->IncomingBusy);
+}
+
+// The user types while a peer's keyed record sounds (typing ends the sound at once): the peer's
+// text still stands under the peer's header, and the user's next key gets a header of its own.
+TEST(PlaybackHeaderTest, APeersTextStandsUnderItsHeaderWhenTheUserTypesDuringItsSound) {
+    link_testing::LinkedStation s;
+    s.StartLinked("AA1AA");
+    s.Connect();
+    s.FocusPad();
+    cw::AddCwData(s.pad->LCwData, Record("PEERX", {-10, 300}, "PEERTEXT"));
+    bool typed = false;
+    s.clock.onSleep = [&](unsigned) {
+        if (!typed && !s.wave.writes.empty()) {
+            typed = true;
+            QTest::keyClick(s.pad->MorsePad, Qt::Key_K);
+        }
+    };
+    s.pad->IncomingSignal(s.pad->LCwData);
+    s.clock.onSleep = nullptr;
+    ASSERT_TRUE(typed) << "the key came while the mark sounded";
+    QTest::keyClick(s.pad->MorsePad, Qt::Key_M);
+    EXPECT_EQ(s.PadText().toStdString(), "\n14:05  DE  PEERX:\t"
+                           "\n14:05  DE  AA1AA:\tk"
+                           "\n14:05  DE  PEERX:\tPEERTEXT"
+                           "\n14:05  DE  AA1AA:\tm");
+}
+
+// The drain lets events run between records: a key typed meanwhile stands under its own header,
+// the records after it under their sender's again, and the station goes on transmitting until
+// the break-in timeout after that key.
+TEST(PlaybackHeaderTest, AKeyTypedDuringTheDrainKeepsTheStationTransmitting) {
+    link_testing::LinkedStation s;
+    s.StartLinked("AA1AA");
+    s.Connect();
+    s.FocusPad();
+    s.pad->StatData.BreakIn = false; // the user transmitted: the records wait for the drain
+    for (const char* text : {"AB", "CD"})
+        cw::AddCwData(s.pad->LCwData, Record("PEERX", {-10, 40}, text));
+    s.peer.TakeAll();
+    bool typed = false;
+    s.clock.onSleep = [&](unsigned) {
+        if (!typed) {
+            typed = true;
+            QTest::keyClick(s.pad->MorsePad, Qt::Key_K);
+        }
+    };
+    s.pad->Button1Click();
+    s.clock.onSleep = nullptr;
+    EXPECT_EQ(s.PadText().toStdString(), "\n14:05  DE  PEERX:\tAB"
+                                         "\n14:05  DE  AA1AA:\tk"
+                                         "\n14:05  DE  PEERX:\tCD");
+    EXPECT_FALSE(s.pad->StatData.BreakIn) << "still transmitting";
+    const auto statusSaid = [&](const std::string& text) {
+        for (const auto& d : s.peer.TakeAll()) {
+            if (d.timed() && d.text() == text)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(statusSaid("QRV"));
+
+    s.pad->Button1Click(); // the break-in timeout after the key
+    EXPECT_TRUE(s.pad->StatData.BreakIn);
+    EXPECT_TRUE(statusSaid("QRV"));
 }
 
 }  // namespace

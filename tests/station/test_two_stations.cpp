@@ -4,43 +4,15 @@
 #include "link_fixture.h"
 
 #include "modal_dialogs.h"
+#include "reflector_program.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
-#include <QRegularExpression>
 
 using namespace link_testing;
 
 namespace {
-
-// The program folder's reflector on a free port of 127.0.0.1.
-class ReflectorProgram {
-  public:
-    ReflectorProgram() {
-        process_.setProgram(QString(DALVO_PROGRAM_DIR) + "/reflector");
-        process_.setArguments({"--port", "0", "--bind", "127.0.0.1"});
-        process_.start();
-        if (!process_.waitForStarted(5000))
-            return;
-        QDeadlineTimer deadline(5000);
-        while (!process_.canReadLine() && !deadline.hasExpired())
-            process_.waitForReadyRead(100);
-        const auto m = QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)").match(process_.readLine());
-        if (m.hasMatch())
-            port_ = static_cast<std::uint16_t>(m.captured(1).toUInt());
-    }
-    ~ReflectorProgram() {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    std::uint16_t port() const { return port_; }
-
-  private:
-    QProcess process_;
-    std::uint16_t port_ = 0;
-};
 
 // Runs events until the condition holds or a few seconds passed.
 bool EventsUntil(const std::function<bool()>& condition) {

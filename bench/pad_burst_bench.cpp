@@ -1,0 +1,391 @@
+// Benchmark of the station's pad under a peer's long burst of text.
+//
+// 1. Key answer: a real station, linked through the program folder's stand-in reflector on
+//    127.0.0.1, gets a burst of text-only records of 126 characters without a line end (twenty
+//    long pastes), paced as a sender's socket lets them go. Meanwhile a helper thread presses a
+//    key in the pad every 200 ms (a posted key event) and hears, through the reflector, the
+//    "Typing" status that each key sends. Figure: key press to the status datagram's arrival,
+//    for every key until the burst is shown and drained. Target: every answer within 100 ms.
+// 2. Insert cost: the time to show one record (header check and text, as the playback does)
+//    against how much the pad holds already, on a pad fed far past its bound. Target: flat.
+// 3. Memory: the same pad fed 200 records a second's worth for a number of minutes, as fast as
+//    it takes them; the resident memory and the pad's size after each minute's worth.
+//
+// Usage: pad_burst_bench [--records N] [--minutes M]   (defaults 1600 and 10). Run by hand; it is
+// not a test. Audio goes to SDL's dummy driver unless SDL_AUDIODRIVER says otherwise.
+#include "bench/bench_station.h"
+#include "bench/bench_timing.h"
+#include "common/cwconst.h"
+#include "common/records.h"
+#include "common/textfield.h"
+#include "platform/clock.h"
+#include "station/SettingsForm.h"
+#include "station/cwpad.h"
+#include "station/engine/ring.h"
+#include "station/link/station_link.h"
+#include "station/udpconn.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QInputDevice>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using bench::NowNs;
+using bench::Percentile;
+using bench::SteadyNs;
+
+constexpr SteadyNs MS = 1'000'000;
+constexpr SteadyNs KEY_EVERY = 200 * MS;
+constexpr double ANSWER_TARGET_MS = 100;
+const char* const STATION_CALL = "BB2BB";
+
+struct Options {
+    int records = 1600;
+    int minutes = 10;
+};
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--records") == 0)
+            o.records = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--minutes") == 0)
+            o.minutes = std::max(0, std::atoi(argv[i + 1]));
+    }
+    return o;
+}
+
+// 126 characters, no line end.
+std::string PastedText(int n) {
+    std::string text = "P" + std::to_string(n);
+    while (text.size() < 126)
+        text += " PASTE";
+    return text.substr(0, 126);
+}
+
+QByteArray TextRecord(std::uint32_t packet, const std::string& text) {
+    auto r = cw::zeroRecord<cw::TRadioDataHdr>();
+    r.msg = cw::MSG_BROADCAST;
+    r.size = sizeof(cw::TCwData);
+    cw::writeZText(r.Data.Callsign, "PEERX");
+    r.Data.Packet = packet;
+    r.Data.Tone = 600;
+    r.Data.Colour = 0xFFFFFF;
+    cw::writeZText(r.Data.MorseText, text);
+    return QByteArray(reinterpret_cast<const char*>(&r), sizeof(r));
+}
+
+std::size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The program folder's reflector on a free port of 127.0.0.1.
+std::uint16_t StartReflector(QProcess& process) {
+    process.setProgram(QString(DALVO_PROGRAM_DIR) + "/reflector");
+    process.setArguments({"--port", "0", "--bind", "127.0.0.1"});
+    process.start();
+    if (!process.waitForStarted(5000))
+        return 0;
+    for (int i = 0; i < 50 && !process.canReadLine(); ++i)
+        process.waitForReadyRead(100);
+    const auto m = QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)").match(process.readLine());
+    return m.hasMatch() ? static_cast<std::uint16_t>(m.captured(1).toUInt()) : 0;
+}
+
+// The peer on the channel (plain socket, its own threads) and the hand on the pad's keyboard.
+class BurstPeer {
+  public:
+    BurstPeer(std::uint16_t reflectorPort, std::uint16_t channel, QWidget* pad, int records)
+        : pad_(pad), records_(records) {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(reflectorPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const timeval wait{0, 20000};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        ok_ = fd_ >= 0 && connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+        const cw::TRadioFreqHdr join{cw::MSG_FREQ, channel};
+        if (ok_)
+            send(fd_, &join, sizeof join, 0);
+    }
+    ~BurstPeer() {
+        Stop();
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool ok() const { return ok_; }
+
+    void Start() {
+        hearer_ = std::thread([this] { Hear(); });
+        worker_ = std::thread([this] { Work(); });
+    }
+    void StopKeys() { keysStopped_ = true; }
+    void Stop() {
+        stopping_ = true;
+        if (worker_.joinable())
+            worker_.join();
+        if (hearer_.joinable())
+            hearer_.join();
+    }
+    bool BurstSent() const { return burstSent_; }
+    SteadyNs BurstEnd() const { return burstEnd_; }
+    std::vector<SteadyNs> Presses() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return presses_;
+    }
+    std::vector<SteadyNs> Answers() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return typing_;
+    }
+
+  private:
+    // Twenty records every 10 ms (2000 a second), so that the station's socket buffer holds
+    // what arrives while one record is being shown.
+    void Work() {
+        SteadyNs nextKey = NowNs() + KEY_EVERY / 2;
+        int sent = 0;
+        while (!stopping_) {
+            for (int i = 0; i < 20 && sent < records_; ++i, ++sent) {
+                const QByteArray r = TextRecord(static_cast<std::uint32_t>(sent + 1), PastedText(sent));
+                send(fd_, r.constData(), static_cast<std::size_t>(r.size()), 0);
+            }
+            if (sent == records_ && !burstSent_) {
+                burstEnd_ = NowNs();
+                burstSent_ = true;
+            }
+            if (!keysStopped_ && NowNs() >= nextKey) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    presses_.push_back(NowNs());
+                }
+                QCoreApplication::postEvent(pad_,
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k"));
+                nextKey += KEY_EVERY;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    void Hear() {
+        cw::TRadioDataHdr r{};
+        while (!stopping_) {
+            const ssize_t n = recv(fd_, &r, sizeof r, 0);
+            if (n != static_cast<ssize_t>(sizeof r) || r.msg != cw::MSG_BROADCAST || !r.Data.Timed)
+                continue;
+            if (cw::readZText(r.Data.MorseText) == "Typing" &&
+                cw::readZText(r.Data.Callsign) == STATION_CALL) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                typing_.push_back(NowNs());
+            }
+        }
+    }
+
+    QWidget* pad_;
+    int records_;
+    int fd_ = -1;
+    bool ok_ = false;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> keysStopped_{false};
+    std::atomic<bool> burstSent_{false};
+    std::atomic<SteadyNs> burstEnd_{0};
+    std::thread worker_;
+    std::thread hearer_;
+    std::mutex mutex_;
+    std::vector<SteadyNs> presses_;
+    std::vector<SteadyNs> typing_;
+};
+
+void KeyAnswers(cw::Tcwpad& pad, std::uint16_t reflectorPort, int records) {
+    BurstPeer peer(reflectorPort, static_cast<std::uint16_t>(pad.UDPConn->sbChannel->value()), pad.MorsePad,
+                   records);
+    if (!peer.ok()) {
+        std::fprintf(stderr, "the peer's socket did not open\n");
+        return;
+    }
+    QInputDevice::primaryKeyboard(); // made here, so the helper's key events do not make it
+    const SteadyNs start = NowNs();
+    peer.Start();
+    // Until the burst was sent, what arrived is shown or drained, and no record came for 1.5 s.
+    SteadyNs lastChange = NowNs();
+    std::uint32_t lastAdded = pad.LCwData.Add;
+    while (NowNs() - start < 300'000 * MS) {
+        const bool waiting = cw::CurrentCwReady(pad.LCwData);
+        pad.Loop.Pass();
+        if (waiting || pad.LCwData.Add != lastAdded || cw::CurrentCwReady(pad.LCwData)) {
+            lastAdded = pad.LCwData.Add;
+            lastChange = NowNs();
+        }
+        if (peer.BurstSent() && NowNs() - lastChange > 1500 * MS)
+            break;
+    }
+    const SteadyNs shownAt = lastChange;
+    peer.StopKeys();
+    PassesFor(pad, 1200);
+    peer.Stop();
+
+    const QString shown = pad.MorsePad->toPlainText().remove('\n');
+    int arrived = 0;
+    for (int i = 0; i < records; ++i)
+        arrived += shown.contains(QString::fromLatin1(PastedText(i).substr(0, 8)));
+
+    const std::vector<SteadyNs> presses = peer.Presses();
+    const std::vector<SteadyNs> answers = peer.Answers();
+    std::vector<double> ms;
+    int unanswered = 0;
+    for (const SteadyNs p : presses) {
+        const auto a = std::lower_bound(answers.begin(), answers.end(), p);
+        if (a == answers.end())
+            ++unanswered;
+        else
+            ms.push_back(static_cast<double>(*a - p) / 1e6);
+    }
+    std::printf(
+        "1. key press in the pad -> \"Typing\" status at the peer, during a burst of %d text records\n",
+        records);
+    std::printf("   burst sent in %.0f ms; %d records shown, the last %.1f s after the start\n",
+                static_cast<double>(peer.BurstEnd() - start) / 1e6, arrived,
+                static_cast<double>(shownAt - start) / 1e9);
+    if (ms.empty()) {
+        std::printf("   no key was answered (%zu pressed)\n", presses.size());
+        return;
+    }
+    const auto within = std::count_if(ms.begin(), ms.end(), [](double v) { return v <= ANSWER_TARGET_MS; });
+    std::printf("   %zu keys, %d unanswered: median %.1f ms, 95th %.1f ms, max %.1f ms (target: every one <= "
+                "%.0f ms; "
+                "%ld within)\n",
+                presses.size(), unanswered, Percentile(ms, 0.5), Percentile(ms, 0.95),
+                *std::max_element(ms.begin(), ms.end()), ANSWER_TARGET_MS, static_cast<long>(within));
+}
+
+// Shows one received record as the playback does: the header check, then the text.
+double ShowRecordMs(cw::Tcwpad& pad, const QString& call, const QString& text) {
+    const SteadyNs t0 = NowNs();
+    pad.CheckCallsign(call);
+    pad.ShowText(text);
+    return static_cast<double>(NowNs() - t0) / 1e6;
+}
+
+void InsertCost(cw::Tcwpad& pad) {
+    pad.MorsePad->clear();
+    QApplication::processEvents();
+    constexpr int BUCKET = 32 * 1024;
+    std::map<int, std::vector<double>> byHeld;
+    for (int i = 0; i < 6000; ++i) {
+        const int held = pad.MorsePad->document()->characterCount();
+        byHeld[held / BUCKET].push_back(ShowRecordMs(pad, "PEERX", QString::fromLatin1(PastedText(i))));
+        if (i % 20 == 0)
+            QApplication::processEvents();
+    }
+    std::printf(
+        "2. one record of 126 characters (no line end) shown, against what the pad holds (target: flat)\n");
+    for (const auto& [bucket, times] : byHeld) {
+        std::printf("   pad %4d-%4d K characters: %4zu records, median %.2f ms, 95th %.2f ms, max %.2f ms\n",
+                    bucket * 32, bucket * 32 + 32, times.size(), Percentile(times, 0.5),
+                    Percentile(times, 0.95), *std::max_element(times.begin(), times.end()));
+    }
+}
+
+void Memory(cw::Tcwpad& pad, int minutes) {
+    if (minutes == 0)
+        return;
+    pad.MorsePad->clear();
+    QApplication::processEvents();
+    std::printf("3. 200 records a second (126 characters, no line end) for %d minutes' worth, fed as fast as "
+                "taken\n",
+                minutes);
+    std::printf("   before: resident %.1f MB\n", static_cast<double>(ResidentBytes()) / 1e6);
+    int n = 0;
+    const SteadyNs start = NowNs();
+    for (int minute = 1; minute <= minutes; ++minute) {
+        for (int i = 0; i < 200 * 60; ++i, ++n) {
+            ShowRecordMs(pad, "PEERX", QString::fromLatin1(PastedText(n)));
+            if (i % 50 == 0)
+                QApplication::processEvents();
+        }
+        std::printf("   after %2d min: resident %.1f MB, pad %d characters in %d lines (%.0f s so far)\n",
+                    minute, static_cast<double>(ResidentBytes()) / 1e6,
+                    pad.MorsePad->document()->characterCount(), pad.MorsePad->document()->blockCount(),
+                    static_cast<double>(NowNs() - start) / 1e9);
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    QApplication app(argc, argv);
+
+    QTemporaryDir folder;
+    if (!bench::PrepareProgramFolder(folder))
+        return 1;
+    QProcess reflectorProcess;
+    const std::uint16_t reflectorPort = StartReflector(reflectorProcess);
+    if (reflectorPort == 0) {
+        std::fprintf(stderr, "the reflector did not start\n");
+        return 1;
+    }
+
+    cw::SteadyClock clock;
+    bench::TimedWaveOut wave(clock);
+    BenchStation station(clock, wave, folder.path());
+    if (!station.Start())
+        return 1;
+    cw::Tcwpad& pad = station.pad;
+    cw::TUDPConn& conn = *pad.UDPConn;
+    conn.cbCallSign->setEditText(STATION_CALL);
+    conn.cbRemote->setEditText("127.0.0.1");
+    conn.sePort->setValue(reflectorPort);
+    conn.ConnectButton->click();
+    pad.InputStarted = true;
+    pad.StatData.BreakIn = true;
+    pad.Loop.Start();
+    PassesFor(pad, 300);
+    if (!pad.Connected) {
+        std::fprintf(stderr, "the station did not connect\n");
+        return 1;
+    }
+    pad.MorsePad->setFocus();
+
+    KeyAnswers(pad, reflectorPort, options.records);
+    InsertCost(pad);
+    Memory(pad, options.minutes);
+    reflectorProcess.kill();
+    reflectorProcess.waitForFinished(5000);
+    return 0;
+}
