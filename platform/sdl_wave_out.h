@@ -24,9 +24,9 @@
 // origin is an estimate that moves now and then (by a millisecond or more when the callbacks of a
 // new span come earlier or later than those of the last, by a stall's length after a stall);
 // placing the end by the origin of its own moment would add that move to the tone's length.
-// breakLoop() ends the loop at the first pass that ends at or after its frame, and reset() keeps
-// what the coming callbacks would have played up to the frame of the last buffer written (its
-// "tail") and drops the rest. A tone cut there ends at the waveform's next zero crossing when one
+// breakLoop() ends each queued loop at the first pass that ends at or after its frame for that
+// buffer, and reset() keeps what the coming callbacks would have played up to its frame for the
+// last buffer written (its "tail") and drops the rest. A tone cut there ends at the waveform's next zero crossing when one
 // comes within a millisecond, else with a millisecond's fall, so the cut does not click.
 //
 // Threads: window thread only (see wave_out.h), except the private callback.
