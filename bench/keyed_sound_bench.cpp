@@ -40,6 +40,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -207,12 +208,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Each mark is the first burst of sound that starts after its key-down.
+    // Each mark is the first burst of sound that starts after its key-down, with the bursts that
+    // follow it before the next key-down: a silence of 30 ms or more inside a tone splits it, and
+    // the pieces are one mark with a drop-out.
     bench::Deviations toneError, spaceError, latency;
     int withDropOuts = 0, unheard = 0;
     double longestGapMs = 0;
     std::size_t next = 0;
-    std::vector<const sound_recording::Burst*> heard(marks, nullptr);
+    std::vector<std::optional<sound_recording::Burst>> heard(marks);
     for (int i = 0; i < marks; ++i) {
         while (next < bursts.size() && bursts[next].startNs < key.downAt[i])
             ++next;
@@ -223,8 +226,13 @@ int main(int argc, char** argv) {
             ++unheard;
             continue;
         }
-        const auto& b = bursts[next];
-        heard[i] = &b;
+        sound_recording::Burst b = bursts[next];
+        for (++next; next < bursts.size() && bursts[next].startNs < nextDown; ++next) {
+            const auto& piece = bursts[next];
+            b.longestGapNs = std::max({b.longestGapNs, piece.longestGapNs, piece.startNs - b.endNs});
+            b.endNs = piece.endNs;
+        }
+        heard[i] = b;
         const double keyedMs = static_cast<double>(key.upAt[i] - key.downAt[i]) / 1e6;
         toneError.signedMs.push_back(static_cast<double>(b.endNs - b.startNs) / 1e6 - keyedMs);
         latency.signedMs.push_back(static_cast<double>(b.startNs - key.downAt[i]) / 1e6);
@@ -232,7 +240,6 @@ int main(int argc, char** argv) {
             ++withDropOuts;
             longestGapMs = std::max(longestGapMs, static_cast<double>(b.longestGapNs) / 1e6);
         }
-        ++next;
     }
     for (int i = 0; i + 1 < marks; ++i) {
         if (heard[i] && heard[i + 1]) {

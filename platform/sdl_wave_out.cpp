@@ -184,7 +184,8 @@ int SdlWaveOutDevice::place(WaveHeader* header, std::optional<std::int64_t> ns) 
     // Stamped and placed while no callback runs, so the stream's origin does not move between the
     // two. The callback holds the lock only while it fills its buffer.
     SDL_LockAudioDevice(device_);
-    slot.startFrame = frameOf(ns ? *ns : clock_.nowNs());
+    slot.stampNs = ns ? *ns : clock_.nowNs();
+    slot.startFrame = frameOf(slot.stampNs);
     slot.breakFrame = kNoBreak;
     written_.store(index + 1, std::memory_order_release);
     SDL_UnlockAudioDevice(device_);
@@ -207,11 +208,11 @@ int SdlWaveOutDevice::placeBreak(std::optional<std::int64_t> ns) {
     // Placed under the lock as a write is, for the same reason. Every loop queued so far ends;
     // one broken already keeps its earlier end.
     SDL_LockAudioDevice(device_);
-    const std::uint64_t breakFrame = frameOf(ns ? *ns : clock_.nowNs());
+    const std::int64_t breakNs = ns ? *ns : clock_.nowNs();
     const std::uint64_t end = written_.load(std::memory_order_relaxed);
     for (std::uint64_t i = finished_.load(std::memory_order_relaxed); i < end; ++i) {
         Slot& slot = slots_[i % kQueueSlots];
-        slot.breakFrame = std::min(slot.breakFrame, breakFrame);
+        slot.breakFrame = std::min(slot.breakFrame, endFrameOf(slot, breakNs));
     }
     SDL_UnlockAudioDevice(device_);
     return MMSYSERR_NOERROR;
@@ -299,8 +300,13 @@ void SdlWaveOutDevice::keepTailUntil(std::int64_t resetNs) {
         return;
     }
     Cursor next = cursor_;
-    // A reset placed further ahead than the tail holds (after a stall) ends at the tail's end.
-    const std::uint64_t resetFrame = frameOf(resetNs);
+    // The tone a reset cuts is the last one written, when it is still queued; with none queued
+    // only the rest of an earlier tail can sound. A reset placed further ahead than the tail
+    // holds (after a stall) ends at the tail's end.
+    const std::uint64_t written = written_.load(std::memory_order_relaxed);
+    const std::uint64_t resetFrame = finished_.load(std::memory_order_relaxed) < written
+                                         ? endFrameOf(slots_[(written - 1) % kQueueSlots], resetNs)
+                                         : frameOf(resetNs);
     const std::size_t most = tailScratch_.size() - kFallFrames;
     const std::size_t cut = resetFrame <= framesProduced_
                                 ? 0
@@ -337,12 +343,25 @@ void SDLCALL SdlWaveOutDevice::audioCallback(void* self, Uint8* stream, int len)
 // sounds: one callback period after the stamp on the stream's own clock, so that every edge keeps
 // its distance to the others whenever the callbacks run. Before the first callback: at once.
 std::uint64_t SdlWaveOutDevice::frameOf(std::int64_t ns) const {
-    if (!calledBefore_ || ns <= originNs_)
-        return calledBefore_ ? periodFrames_ : 0;
-    const std::int64_t since = ns - originNs_;
+    return calledBefore_ ? periodFrames_ + framesBetween(originNs_, ns) : 0;
+}
+
+// Window thread, under the lock. Where a buffer's loop break or reset stamped ns falls: as far
+// after the buffer's start as the two stamps lie apart. The origin may have moved since the
+// start was placed (a new span, a server asking further ahead, a stall); placing the end against
+// the current origin would add that move to the tone's length.
+std::uint64_t SdlWaveOutDevice::endFrameOf(const Slot& slot, std::int64_t ns) const {
+    return slot.startFrame + framesBetween(slot.stampNs, ns);
+}
+
+// The frames from one stamp to a later one, to the nearest; none when `to` is not later.
+std::uint64_t SdlWaveOutDevice::framesBetween(std::int64_t from, std::int64_t to) {
+    if (to <= from)
+        return 0;
+    const std::int64_t since = to - from;
     const std::int64_t frames = (since / kNsPerSecond) * kWaveSampleRate +
                                 ((since % kNsPerSecond) * kWaveSampleRate + kNsPerSecond / 2) / kNsPerSecond;
-    return static_cast<std::uint64_t>(frames) + periodFrames_;
+    return static_cast<std::uint64_t>(frames);
 }
 
 // Audio thread: the stream's origin is when its frame 0 would have been asked for, had every

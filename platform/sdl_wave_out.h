@@ -21,11 +21,16 @@
 //
 // writeAt(), breakLoopAt() and resetAt() take the stamp from the caller (a key edge read late).
 //
-// The ends are placed the same way, so a tone sounds as long as its key was down: breakLoop()
-// ends the loop at the first pass that ends at or after its own frame, and reset() keeps what the
-// coming callbacks would have played up to its frame (its "tail") and drops the rest. A tone cut
-// there ends at the waveform's next zero crossing when one comes within a millisecond, else with
-// a millisecond's fall, so the cut does not click.
+// The ends are placed against the start of the buffer they end, so a tone sounds as long as its
+// key was down: its end frame lies as far after its start frame as the two stamps lie apart. The
+// origin is an estimate that moves now and then (by a millisecond or more when the callbacks of a
+// new span come earlier or later than those of the last, by a stall's length after a stall);
+// placing the end by the origin of its own moment would add that move to the tone's length.
+// breakLoop() ends each queued loop at the first pass that ends at or after its frame for that
+// buffer, and reset() keeps what the coming callbacks would have played up to its frame for the
+// last buffer written (its "tail") and drops the rest. A tone cut there ends at the waveform's next
+// zero crossing when one comes within a millisecond, else with a millisecond's fall, so the cut
+// does not click.
 //
 // Threads: window thread only (see wave_out.h), except the private callback.
 #pragma once
@@ -104,6 +109,7 @@ class SdlWaveOutDevice final : public WaveOutDevice {
         WaveHeader* header = nullptr;
         std::vector<std::int16_t> samples;
         std::uint32_t passes = 1;
+        std::int64_t stampNs = 0;            // when it was written
         std::uint64_t startFrame = 0;        // the stream frame where it begins (or at once, if past)
         std::uint64_t breakFrame = kNoBreak; // its loop ends with the first pass ending here or later
     };
@@ -118,6 +124,8 @@ class SdlWaveOutDevice final : public WaveOutDevice {
     void produce(std::int16_t* out, std::size_t length, std::uint64_t firstFrame, Cursor& cursor, bool commit);
     void keepTailUntil(std::int64_t resetNs);
     std::uint64_t frameOf(std::int64_t ns) const;
+    std::uint64_t endFrameOf(const Slot& slot, std::int64_t ns) const;
+    static std::uint64_t framesBetween(std::int64_t from, std::int64_t to);
     void followStreamClock(std::int64_t callbackNs);
     bool isQueued(const WaveHeader* header) const;
     void dropQueued();

@@ -59,7 +59,8 @@ struct Buffer {
 // begins between that reading and the write. nowNs() may be called from any thread.
 // With `burst` above one it is a sound server that asks for that many buffers at once: the
 // callbacks of a burst all begin together, bursts `burst` buffers apart. With `stallNs`, the
-// stream stalls once before callback `stallAt`: that callback and every later one come that late.
+// stream stalls once before callback `stallAt`: that callback and every later one come that late
+// (or, with a negative `stallNs`, that much earlier).
 class StreamClock final : public Clock {
   public:
     std::uint32_t now() override {
@@ -386,6 +387,45 @@ TEST_F(SdlWaveOutTimingTest, AfterAStallTheSoundFollowsTheWritesAgainWithinAThir
     ASSERT_LT(start, played.size());
     EXPECT_NEAR(static_cast<double>(start), due, 2.0);
 }
+
+// The stream's origin moves while a tone sounds: after a stall every callback comes 50 ms later
+// for its frames, or the server starts asking for its buffers 2 ms earlier. Either way the tone
+// ends as long after its start as the reset was made after the write, to the sample: both its
+// edges lie on one clock, not the end on an origin that has moved since the start.
+class SdlWaveOutMovingOriginTest : public SdlWaveOutTimingTest,
+                                   public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(SdlWaveOutMovingOriginTest, AToneKeepsItsLengthWhenTheOriginMovesWhileItSounds) {
+    clock.stallAt = 30;
+    clock.stallNs = GetParam();
+    openDevice();
+    const auto waitUntilCallback = [this](std::int64_t callback) {
+        return QTest::qWaitFor([&] { return clock.callbacks() >= callback; }, kWaitMs);
+    };
+    Buffer tone(std::vector<std::int16_t>(10, 3000), kLooped, 300000);
+    ASSERT_TRUE(waitUntilCallback(10));
+    clock.phaseNs = StreamClock::periodNs() / 4;
+    ASSERT_EQ(play(tone), MMSYSERR_NOERROR);
+    // Long enough after the move for the origin to have followed it.
+    ASSERT_TRUE(waitUntilCallback(clock.stallAt + 340'000'000 / StreamClock::periodNs()));
+    clock.phaseNs = StreamClock::periodNs() * 7 / 10;
+    ASSERT_EQ(device.reset(), MMSYSERR_NOERROR);
+    ASSERT_TRUE(waitUntilCallback(clock.callbacks() + 40)); // the tail has sounded
+    const auto played = closeAndReadPlayed();
+
+    ASSERT_EQ(clock.writeTimes.size(), 2u);
+    const double apart =
+        static_cast<double>(clock.writeTimes[1] - clock.writeTimes[0]) * kWaveSampleRate / 1e9;
+    const std::size_t start = firstIndexOf(played, 3000);
+    ASSERT_LT(start, played.size());
+    std::size_t end = start;
+    while (end < played.size() && played[end] == 3000)
+        ++end;
+    EXPECT_NEAR(static_cast<double>(end - start), apart, 2.0) << "origin moved by " << GetParam() << " ns";
+}
+
+INSTANTIATE_TEST_SUITE_P(LaterAndEarlier, SdlWaveOutMovingOriginTest,
+                         ::testing::Values(std::int64_t{50'000'000}, std::int64_t{-2'000'000}));
 
 // A tone written and then reset sounds as long as the time between the two, to the sample: the
 // reset ends the sound as far into a callback's output as the write started it, whatever the size
