@@ -5,6 +5,7 @@
 #include "tools/mailservice/head_reader.h"
 #include "tools/mailservice/request_head.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -112,8 +113,8 @@ struct Admission {
 };
 
 bool sameVerdict(const HeadVerdict& a, const HeadVerdict& b) {
-    return a.taken == b.taken && a.bodyLength == b.bodyLength && a.interim == b.interim && a.reply == b.reply &&
-           a.status == b.status && a.what == b.what && a.why == b.why;
+    return a.taken == b.taken && a.bodyLength == b.bodyLength && a.interim == b.interim &&
+           a.reply == b.reply && a.status == b.status && a.what == b.what && a.why == b.why;
 }
 
 void checkVerdict(const HeadVerdict& verdict, const Admission& admission) {
@@ -126,7 +127,8 @@ void checkVerdict(const HeadVerdict& verdict, const Admission& admission) {
         std::size_t length = 0;
         if (admission.contentLength) {
             const std::string& text = *admission.contentLength;
-            check(std::from_chars(text.data(), text.data() + text.size(), length).ptr == text.data() + text.size());
+            check(std::from_chars(text.data(), text.data() + text.size(), length).ptr ==
+                  text.data() + text.size());
         }
         check(verdict.bodyLength == length);
         return;
@@ -156,9 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string head = withCrlfLineEnds(received.substr(0, *length));
     const Peer peer{"127.0.0.1", 40000};
     Admission admission;
-    HeadReader reader([&admission](const httplib::Request& req, httplib::Response& res) {
-        return admission(req, res);
-    });
+    HeadReader reader(
+        [&admission](const httplib::Request& req, httplib::Response& res) { return admission(req, res); });
     const HeadVerdict verdict = reader.read(head, peer);
     checkVerdict(verdict, admission);
 
