@@ -128,6 +128,7 @@ void KeyingLoop::PassSteps() {
 
     if (pad_.UDPConn && !pad_.UDPConn->IncomingBusy) {
         pad_.UDPConn->IncomingBusy = true;
+        const bool plays = CurrentCwReady(pad_.LCwData) && stat.BreakIn && !pad_.StopPlay;
         try {
             pad_.IncomingSignal(pad_.LCwData);
         } catch (...) {
@@ -135,7 +136,18 @@ void KeyingLoop::PassSteps() {
             throw;
         }
         pad_.UDPConn->IncomingBusy = false;
+        if (plays)
+            ForgetKeyingHeardDuringPlayback();
     }
+}
+
+void KeyingLoop::ForgetKeyingHeardDuringPlayback() {
+    // The key is not keyed while received records play: presses and taps made meanwhile would
+    // otherwise come back as marks once the playback ends. A key still held then starts its mark
+    // at the next pass, as its state shows.
+    pad_.Devices().downArrow->takeEdges();
+    pad_.TakeMouseKeyEdges();
+    pad_.TakeMousePaddles();
 }
 
 bool KeyingLoop::WaitsForEvents() const {

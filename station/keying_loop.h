@@ -82,6 +82,7 @@ private:
     bool StraightKeyDown();
     void StraightKeyHeld();
     // Starts and ends marks at the key's edges, in order.
+    void ForgetKeyingHeardDuringPlayback();
     void ReplayEdges(const std::vector<KeyEdge>& edges, bool holdOffKeyDown);
     void HandlePassResult();
     // Ends the character and then the word that the silence up to at has ended.

@@ -4,6 +4,8 @@
 // decoded and in where the tone's edges are placed.
 #include "pad_fixture.h"
 
+#include "station/engine/ring.h"
+
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -225,6 +227,29 @@ TEST(LatePaddleTest, APaddleTappedWhileNoPassRanStillSendsItsElement) {
     ASSERT_EQ(s.wave.writes.size(), 1u);
     s.Gap(1000);
     EXPECT_EQ(s.wave.writes.size(), 1u) << "one tap, one element";
+}
+
+TEST_P(LateKeyEdgesTest, APressMadeWhileAReceivedRecordPlaysIsNotKeyedAfterIt) {
+    cw::TCwData received{};
+    cw::writeZText(received.Callsign, "W1AW");
+    received.Morse[0] = -61;
+    received.Morse[1] = 60;
+    received.MorseIdx = 2;
+    cw::writeZText(received.MorseText, "T");
+    received.Colour = cw::LITE_ON;
+    cw::AddCwData(pad().LCwData, received);
+    pad().StopPlay = false;
+
+    // Read by the pass that then plays the record.
+    const std::uint32_t t = s.clock.now();
+    Post(true, t + 1);
+    Post(false, t + 61);
+    pad().Loop.Pass();
+    ASSERT_EQ(s.wave.writes.size(), 1u) << "the record was played";
+    s.Gap(300);
+    EXPECT_EQ(pad().StatData.num, 0) << "no mark was timed";
+    EXPECT_EQ(s.wave.writes.size(), 1u) << "and no sidetone sounded";
+    EXPECT_FALSE(s.PadText().contains("AB1CD"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EventKeys, LateKeyEdgesTest, ::testing::ValuesIn(EventKeys()),
