@@ -32,44 +32,51 @@ std::optional<std::int64_t> readServiceTime(std::string_view text) {
     return value;
 }
 
+namespace {
+
+constexpr std::string_view kChannelTag = "<channel>";
+
+// One entry of a channel list, at the start of rest or further on: its tag starts at `at`, and
+// its name runs from the tag up to the next "<" or the end, where `next` is.
+struct ChannelEntry {
+    std::size_t at;
+    std::string_view name;
+    std::size_t next;
+};
+
+std::optional<ChannelEntry> nextChannelEntry(std::string_view rest) {
+    if (rest.size() <= kChannelTag.size())
+        return std::nullopt;
+    const std::size_t at = rest.find(kChannelTag);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t from = at + kChannelTag.size();
+    const std::size_t next = std::min(rest.find('<', from), rest.size());
+    return ChannelEntry{at, rest.substr(from, next - from), next};
+}
+
+} // namespace
+
 std::vector<std::string> StripChannels(std::string_view text) {
-    static constexpr std::string_view tag = "<channel>";
     std::vector<std::string> names;
     std::string_view rest = text;
-    while (rest.size() > 9) {
-        const std::size_t at = rest.find(tag);
-        if (at == std::string_view::npos)
-            break;
-        const std::size_t from = at + tag.size();
-        const std::size_t next = rest.find('<', from);
-        if (next == std::string_view::npos) {
-            names.emplace_back(rest.substr(from));
-            break;
-        }
-        names.emplace_back(rest.substr(from, next - from));
-        rest = rest.substr(next);
+    while (const auto entry = nextChannelEntry(rest)) {
+        names.emplace_back(entry->name);
+        rest.remove_prefix(entry->next);
     }
     return names;
 }
 
 std::string withoutUnreachableChannels(std::string_view text, std::vector<std::string>& dropped) {
-    static constexpr std::string_view tag = "<channel>";
     static constexpr std::string_view closing = "</channel>";
     std::string out;
     std::string_view rest = text;
-    // The same entries StripChannels reads: a tag, then the name up to the next "<".
-    while (rest.size() > 9) {
-        const std::size_t at = rest.find(tag);
-        if (at == std::string_view::npos)
-            break;
-        const std::size_t from = at + tag.size();
-        const std::size_t next = std::min(rest.find('<', from), rest.size());
-        const std::string_view name = rest.substr(from, next - from);
-        const bool keep = reachableChannel(name);
-        out += rest.substr(0, keep ? next : at);
+    while (const auto entry = nextChannelEntry(rest)) {
+        const bool keep = reachableChannel(entry->name);
+        out += rest.substr(0, keep ? entry->next : entry->at);
         if (!keep)
-            dropped.emplace_back(name);
-        rest.remove_prefix(next);
+            dropped.emplace_back(entry->name);
+        rest.remove_prefix(entry->next);
         if (!keep && rest.starts_with(closing))
             rest.remove_prefix(closing.size());
     }
