@@ -209,8 +209,8 @@ int main(int argc, char** argv) {
     }
 
     // Each mark is the first burst of sound that starts after its key-down, with the bursts that
-    // follow it before the next key-down: a silence of 30 ms or more inside a tone splits it, and
-    // the pieces are one mark with a drop-out.
+    // follow it within its length: a silence of 30 ms or more inside a tone splits it, and the
+    // pieces are one mark with a drop-out.
     bench::Deviations toneError, spaceError, latency;
     int withDropOuts = 0, unheard = 0;
     double longestGapMs = 0;
@@ -227,13 +227,17 @@ int main(int argc, char** argv) {
             continue;
         }
         sound_recording::Burst b = bursts[next];
-        for (++next; next < bursts.size() && bursts[next].startNs < nextDown; ++next) {
+        const SteadyNs keyedNs = key.upAt[i] - key.downAt[i];
+        // A piece of this tone starts before the tone should end; the next mark's tone (a held one
+        // may start late enough to pass the next key-down) starts a space later.
+        const SteadyNs piecesBefore = std::min(nextDown, b.startNs + keyedNs);
+        for (++next; next < bursts.size() && bursts[next].startNs < piecesBefore; ++next) {
             const auto& piece = bursts[next];
             b.longestGapNs = std::max({b.longestGapNs, piece.longestGapNs, piece.startNs - b.endNs});
             b.endNs = piece.endNs;
         }
         heard[i] = b;
-        const double keyedMs = static_cast<double>(key.upAt[i] - key.downAt[i]) / 1e6;
+        const double keyedMs = static_cast<double>(keyedNs) / 1e6;
         toneError.signedMs.push_back(static_cast<double>(b.endNs - b.startNs) / 1e6 - keyedMs);
         latency.signedMs.push_back(static_cast<double>(b.startNs - key.downAt[i]) / 1e6);
         if (b.longestGapNs > 0) {
