@@ -369,23 +369,32 @@ TEST_F(SdlWaveOutTimingTest, ThroughBurstsOfCallbacksAToneIsAsLongAsItWasMade) {
 // After the stream stalled for 50 ms, every callback comes that much later for its frames. A
 // write a third of a second later sounds one period after it was made again, not 50 ms later.
 TEST_F(SdlWaveOutTimingTest, AfterAStallTheSoundFollowsTheWritesAgainWithinAThirdOfASecond) {
-    clock.stallAt = 20;
+    clock.stallAt = 100; // room for a slow window thread to write the marker first
     clock.stallNs = 50'000'000;
     openDevice();
+    // The file may begin with silence SDL wrote before the device was unpaused, so the blip is
+    // measured from a marker written before the stall, not from the file's start.
+    Buffer marker(std::vector<std::int16_t>(50, 777), 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.callbacks() >= 4; }, kWaitMs));
+    clock.phaseNs = StreamClock::periodNs() / 2;
+    ASSERT_EQ(play(marker), MMSYSERR_NOERROR);
     const std::int64_t third = 340'000'000 / StreamClock::periodNs();
     ASSERT_TRUE(QTest::qWaitFor([&] { return clock.callbacks() >= clock.stallAt + third; }, kWaitMs));
     Buffer blip(std::vector<std::int16_t>(50, 1111), 0, 0);
     clock.phaseNs = StreamClock::periodNs() * 3 / 10;
     ASSERT_EQ(play(blip), MMSYSERR_NOERROR);
-    ASSERT_TRUE(waitForDone(1));
+    ASSERT_TRUE(waitForDone(2));
     const auto played = closeAndReadPlayed();
 
-    // The file holds every frame the callbacks made: the write's own frame is its stamp less the
-    // stall, on the stream's clock.
-    const double due = static_cast<double>(clock.writeTimes.at(0) - clock.stallNs) * kWaveSampleRate / 1e9;
-    const std::size_t start = firstIndexOf(played, 1111);
-    ASSERT_LT(start, played.size());
-    EXPECT_NEAR(static_cast<double>(start), due, 2.0);
+    // The blip's own frame is its stamp less the stall, on the stream's clock.
+    ASSERT_EQ(clock.writeTimes.size(), 2u);
+    ASSERT_LT(clock.writeTimes[0], clock.stallAt * StreamClock::periodNs()) << "the marker came after the stall";
+    const double apart =
+        static_cast<double>(clock.writeTimes[1] - clock.stallNs - clock.writeTimes[0]) * kWaveSampleRate / 1e9;
+    const std::size_t markerStart = firstIndexOf(played, 777);
+    const std::size_t blipStart = firstIndexOf(played, 1111);
+    ASSERT_LT(blipStart, played.size());
+    EXPECT_NEAR(static_cast<double>(blipStart - markerStart), apart, 2.0);
 }
 
 // The stream's origin moves while a tone sounds: after a stall every callback comes 50 ms later
