@@ -76,8 +76,9 @@ class KeyingWhileStoppedTest : public ::testing::Test {
                 joined = joined || d.code() == MSG_FREQ;
         }
         ASSERT_TRUE(joined) << "the station did not join the reflector";
-        main_ = x_->WindowsTitled("Dalvo", true).value(0);
-        ASSERT_FALSE(main_.isEmpty()) << "no main window";
+        // The join is sent before the main window is mapped; on a busy machine it shows later.
+        ASSERT_TRUE(WaitFor([&] { return !(main_ = x_->WindowsTitled("Dalvo", true).value(0)).isEmpty(); }))
+            << "no main window";
         x_->Run("xdotool", {"windowactivate", "--sync", main_});
         x_->Run("xdotool", {"mousemove", "--window", main_, "200", "150", "click", "1"}); // into the pad
     }
