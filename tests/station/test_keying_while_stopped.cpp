@@ -119,13 +119,21 @@ TEST_F(KeyingWhileStoppedTest, PressesMadeWhileTheStationIsStoppedAreEachDecoded
     ASSERT_NO_FATAL_FAILURE(StartLinked());
     KeyedCharacters(500); // whatever the connect sent
     for (int press = 1; press <= 3; ++press) {
-        ASSERT_NO_FATAL_FAILURE(PressWhileStopped(80));
-        const std::vector<wire::Datagram> keyed = KeyedCharacters(2500);
+        // On a busy machine xdotool may oversleep and hold the key much longer than asked; the
+        // station then rightly keys a longer mark, so such a press is made again.
+        std::vector<wire::Datagram> keyed;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ASSERT_NO_FATAL_FAILURE(PressWhileStopped(80));
+            keyed = KeyedCharacters(2500);
+            if (keyed.size() != 1 || keyed.front().morseIdx() != 2 || keyed.front().morse(1) < 130)
+                break;
+        }
         ASSERT_EQ(keyed.size(), 1u) << "press " << press << " made one character";
         const wire::Datagram& e = keyed.front();
-        EXPECT_EQ(QString::fromStdString(e.text()).trimmed(), "E") << "press " << press;
         ASSERT_EQ(e.morseIdx(), 2) << "press " << press << ": the space before the mark, and the mark";
         EXPECT_GE(e.morse(1), 78) << "press " << press << ": the mark is as long as the key was held";
+        EXPECT_EQ(QString::fromStdString(e.text()).trimmed(), "E")
+            << "press " << press << ", a mark of " << e.morse(1) << " ms";
     }
 }
 
