@@ -15,23 +15,19 @@
 // not a test. Audio goes to SDL's dummy driver unless SDL_AUDIODRIVER says otherwise.
 #include "bench/bench_station.h"
 #include "bench/bench_timing.h"
-#include "common/cwconst.h"
-#include "common/records.h"
-#include "common/textfield.h"
 #include "platform/clock.h"
 #include "station/SettingsForm.h"
 #include "station/cwpad.h"
 #include "station/engine/ring.h"
 #include "station/link/station_link.h"
 #include "station/udpconn.h"
+#include "tests/station/burst_peer.h"
+#include "tests/station/reflector_program.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QInputDevice>
-#include <QKeyEvent>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -39,21 +35,16 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -61,6 +52,8 @@ namespace {
 using bench::NowNs;
 using bench::Percentile;
 using bench::SteadyNs;
+using burst::BurstPeer;
+using burst::PastedText;
 
 constexpr SteadyNs MS = 1'000'000;
 constexpr SteadyNs KEY_EVERY = 200 * MS;
@@ -83,26 +76,6 @@ Options ParseOptions(int argc, char** argv) {
     return o;
 }
 
-// 126 characters, no line end.
-std::string PastedText(int n) {
-    std::string text = "P" + std::to_string(n);
-    while (text.size() < 126)
-        text += " PASTE";
-    return text.substr(0, 126);
-}
-
-QByteArray TextRecord(std::uint32_t packet, const std::string& text) {
-    auto r = cw::zeroRecord<cw::TRadioDataHdr>();
-    r.msg = cw::MSG_BROADCAST;
-    r.size = sizeof(cw::TCwData);
-    cw::writeZText(r.Data.Callsign, "PEERX");
-    r.Data.Packet = packet;
-    r.Data.Tone = 600;
-    r.Data.Colour = 0xFFFFFF;
-    cw::writeZText(r.Data.MorseText, text);
-    return QByteArray(reinterpret_cast<const char*>(&r), sizeof(r));
-}
-
 std::size_t ResidentBytes() {
     std::ifstream statm("/proc/self/statm");
     std::size_t pages = 0, resident = 0;
@@ -110,125 +83,9 @@ std::size_t ResidentBytes() {
     return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// The program folder's reflector on a free port of 127.0.0.1.
-std::uint16_t StartReflector(QProcess& process) {
-    process.setProgram(QString(DALVO_PROGRAM_DIR) + "/reflector");
-    process.setArguments({"--port", "0", "--bind", "127.0.0.1"});
-    process.start();
-    if (!process.waitForStarted(5000))
-        return 0;
-    for (int i = 0; i < 50 && !process.canReadLine(); ++i)
-        process.waitForReadyRead(100);
-    const auto m = QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)").match(process.readLine());
-    return m.hasMatch() ? static_cast<std::uint16_t>(m.captured(1).toUInt()) : 0;
-}
-
-// The peer on the channel (plain socket, its own threads) and the hand on the pad's keyboard.
-class BurstPeer {
-  public:
-    BurstPeer(std::uint16_t reflectorPort, std::uint16_t channel, QWidget* pad, int records)
-        : pad_(pad), records_(records) {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(reflectorPort);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const timeval wait{0, 20000};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        ok_ = fd_ >= 0 && connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
-        const cw::TRadioFreqHdr join{cw::MSG_FREQ, channel};
-        if (ok_)
-            send(fd_, &join, sizeof join, 0);
-    }
-    ~BurstPeer() {
-        Stop();
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    bool ok() const { return ok_; }
-
-    void Start() {
-        hearer_ = std::thread([this] { Hear(); });
-        worker_ = std::thread([this] { Work(); });
-    }
-    void StopKeys() { keysStopped_ = true; }
-    void Stop() {
-        stopping_ = true;
-        if (worker_.joinable())
-            worker_.join();
-        if (hearer_.joinable())
-            hearer_.join();
-    }
-    bool BurstSent() const { return burstSent_; }
-    SteadyNs BurstEnd() const { return burstEnd_; }
-    std::vector<SteadyNs> Presses() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return presses_;
-    }
-    std::vector<SteadyNs> Answers() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return typing_;
-    }
-
-  private:
-    // Twenty records every 10 ms (2000 a second), so that the station's socket buffer holds
-    // what arrives while one record is being shown.
-    void Work() {
-        SteadyNs nextKey = NowNs() + KEY_EVERY / 2;
-        int sent = 0;
-        while (!stopping_) {
-            for (int i = 0; i < 20 && sent < records_; ++i, ++sent) {
-                const QByteArray r = TextRecord(static_cast<std::uint32_t>(sent + 1), PastedText(sent));
-                send(fd_, r.constData(), static_cast<std::size_t>(r.size()), 0);
-            }
-            if (sent == records_ && !burstSent_) {
-                burstEnd_ = NowNs();
-                burstSent_ = true;
-            }
-            if (!keysStopped_ && NowNs() >= nextKey) {
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    presses_.push_back(NowNs());
-                }
-                QCoreApplication::postEvent(pad_,
-                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k"));
-                nextKey += KEY_EVERY;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    void Hear() {
-        cw::TRadioDataHdr r{};
-        while (!stopping_) {
-            const ssize_t n = recv(fd_, &r, sizeof r, 0);
-            if (n != static_cast<ssize_t>(sizeof r) || r.msg != cw::MSG_BROADCAST || !r.Data.Timed)
-                continue;
-            if (cw::readZText(r.Data.MorseText) == "Typing" &&
-                cw::readZText(r.Data.Callsign) == STATION_CALL) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                typing_.push_back(NowNs());
-            }
-        }
-    }
-
-    QWidget* pad_;
-    int records_;
-    int fd_ = -1;
-    bool ok_ = false;
-    std::atomic<bool> stopping_{false};
-    std::atomic<bool> keysStopped_{false};
-    std::atomic<bool> burstSent_{false};
-    std::atomic<SteadyNs> burstEnd_{0};
-    std::thread worker_;
-    std::thread hearer_;
-    std::mutex mutex_;
-    std::vector<SteadyNs> presses_;
-    std::vector<SteadyNs> typing_;
-};
-
 void KeyAnswers(cw::Tcwpad& pad, std::uint16_t reflectorPort, int records) {
     BurstPeer peer(reflectorPort, static_cast<std::uint16_t>(pad.UDPConn->sbChannel->value()), pad.MorsePad,
-                   records);
+                   STATION_CALL, records, std::chrono::nanoseconds(KEY_EVERY));
     if (!peer.ok()) {
         std::fprintf(stderr, "the peer's socket did not open\n");
         return;
@@ -259,22 +116,22 @@ void KeyAnswers(cw::Tcwpad& pad, std::uint16_t reflectorPort, int records) {
     for (int i = 0; i < records; ++i)
         arrived += shown.contains(QString::fromLatin1(PastedText(i).substr(0, 8)));
 
-    const std::vector<SteadyNs> presses = peer.Presses();
-    const std::vector<SteadyNs> answers = peer.Answers();
+    const auto presses = peer.Presses();
+    const auto answers = peer.Answers();
     std::vector<double> ms;
     int unanswered = 0;
-    for (const SteadyNs p : presses) {
+    for (const auto p : presses) {
         const auto a = std::lower_bound(answers.begin(), answers.end(), p);
         if (a == answers.end())
             ++unanswered;
         else
-            ms.push_back(static_cast<double>(*a - p) / 1e6);
+            ms.push_back(std::chrono::duration<double, std::milli>(*a - p).count());
     }
     std::printf(
         "1. key press in the pad -> \"Typing\" status at the peer, during a burst of %d text records\n",
         records);
     std::printf("   burst sent in %.0f ms; %d records shown, the last %.1f s after the start\n",
-                static_cast<double>(peer.BurstEnd() - start) / 1e6, arrived,
+                static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(peer.BurstEnd().time_since_epoch()).count() - start) / 1e6, arrived,
                 static_cast<double>(shownAt - start) / 1e9);
     if (ms.empty()) {
         std::printf("   no key was answered (%zu pressed)\n", presses.size());
@@ -354,8 +211,8 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     if (!bench::PrepareProgramFolder(folder))
         return 1;
-    QProcess reflectorProcess;
-    const std::uint16_t reflectorPort = StartReflector(reflectorProcess);
+    const link_testing::ReflectorProgram reflector;
+    const std::uint16_t reflectorPort = reflector.port();
     if (reflectorPort == 0) {
         std::fprintf(stderr, "the reflector did not start\n");
         return 1;
@@ -385,7 +242,5 @@ int main(int argc, char** argv) {
     KeyAnswers(pad, reflectorPort, options.records);
     InsertCost(pad);
     Memory(pad, options.minutes);
-    reflectorProcess.kill();
-    reflectorProcess.waitForFinished(5000);
     return 0;
 }
