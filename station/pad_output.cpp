@@ -67,13 +67,16 @@ void AppendToPad(QTextEdit* pad, const QString& text, const QColor* colour) {
     PadCaretToEnd(pad);
     QTextCursor c = pad->textCursor();
     const int lineLength = c.positionInBlock();
-    const bool lineEndsWithBlank =
-        lineLength > 0 && pad->document()->characterAt(c.position() - 1) == QLatin1Char(' ');
     QString shown = text;
-    const std::vector<std::size_t> breaks =
-        LineBreaksForAppend(static_cast<std::size_t>(lineLength), lineEndsWithBlank, QStringToLatin1(text));
-    for (auto at = breaks.rbegin(); at != breaks.rend(); ++at)
-        shown.insert(static_cast<qsizetype>(*at), QChar(LF));
+    // Most inserts leave the line short of its soft limit and need no look for breaks.
+    if (static_cast<std::size_t>(lineLength) + static_cast<std::size_t>(text.size()) > PAD_LINE_SOFT_LIMIT) {
+        const bool lineEndsWithBlank =
+            lineLength > 0 && pad->document()->characterAt(c.position() - 1) == QLatin1Char(' ');
+        const std::vector<std::size_t> breaks =
+            LineBreaksForAppend(static_cast<std::size_t>(lineLength), lineEndsWithBlank, QStringToLatin1(text));
+        for (auto at = breaks.rbegin(); at != breaks.rend(); ++at)
+            shown.insert(static_cast<qsizetype>(*at), QChar(LF));
+    }
     if (colour) {
         QTextCharFormat format = c.charFormat();
         format.setForeground(*colour);
