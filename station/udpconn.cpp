@@ -300,19 +300,19 @@ void TUDPConn::LoadRemotePort(TConfig& config, QStringList& failures) {
         return;
     // Held within the range, a stored -7 would become port 0, which reaches no reflector, and a
     // typing slip of 78900 would become 65535: the user is told and the port keeps its value.
+    int port = 0;
     try {
-        const int port = ConfigInt(QStringToLatin1(key), QStringToLatin1(stored));
-        if (port < sePort->minimum() || port > sePort->maximum()) {
-            failures << QString("'%1' is out of range for %2 (%3 to %4)")
-                            .arg(stored, key, QString::number(sePort->minimum()),
-                                 QString::number(sePort->maximum()));
-            return;
-        }
+        port = ConfigInt(QStringToLatin1(key), QStringToLatin1(stored));
     } catch (const ConfigConversionError& e) {
         failures << QString::fromLocal8Bit(e.what());
         return;
     }
-    config.GetValue(sePort);
+    if (port < sePort->minimum() || port > sePort->maximum()) {
+        failures << QString("'%1' is out of range for %2 (%3 to %4)")
+                        .arg(stored, key, QString::number(sePort->minimum()), QString::number(sePort->maximum()));
+        return;
+    }
+    sePort->setValue(port);
 }
 
 void TUDPConn::SaveSettings() {
