@@ -28,6 +28,13 @@ class Clock {
     virtual void sleepUntil(std::uint32_t reading);
 };
 
+inline constexpr std::int64_t kNsPerMs = 1'000'000;
+
+// The millisecond reading of a moment on the nanosecond scale, as now() reads that moment.
+inline std::uint32_t ClockReadingAt(std::int64_t ns) {
+    return static_cast<std::uint32_t>(ns / kNsPerMs); // keeps the low 32 bits, as now() does
+}
+
 // Milliseconds from one reading to another, right across the counter's wraps (at 2^31 read as a
 // signed value, at 2^32 as an unsigned one); negative when `to` is the earlier. Valid for
 // readings less than 2^31 ms (about 24.8 days) apart.

@@ -15,7 +15,7 @@ class FakeClock final : public Clock {
     explicit FakeClock(std::uint32_t start = 0) : time_(start) {}
 
     std::uint32_t now() override { return time_; }
-    std::int64_t nowNs() override { return static_cast<std::int64_t>(time_) * 1'000'000; }
+    std::int64_t nowNs() override { return static_cast<std::int64_t>(time_) * kNsPerMs; }
 
     // Records ms, advances the time by ms when advanceOnSleep is set (the default), then runs
     // onSleep, where a test can change the key state or stop a loop between two passes.

@@ -3,12 +3,13 @@
 // still times marks and spaces as they were keyed. Window thread.
 #pragma once
 
+#include "platform/clock.h"
+#include "platform/recent_minimum.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace cw {
-
-class Clock;
 
 // One change of a key: down or up, at ns on the scale of Clock::nowNs.
 struct KeyEdge {
@@ -52,9 +53,9 @@ class KeyEdgeLog {
     // The offset: the smallest reading-minus-stamp of this span and of the span before it.
     bool learnt_ = false;
     std::uint64_t lastEventMs_ = 0;
-    std::int64_t spanStartNs_ = 0;
-    std::int64_t offsetInSpan_ = 0;
-    std::int64_t offsetBefore_ = 0;
+    // Long enough that the quickest delivery among the user's keying is in it, short enough that
+    // a slow drift between the two clocks is followed.
+    RecentMinimum offsets_{10'000 * kNsPerMs};
 };
 
 } // namespace cw

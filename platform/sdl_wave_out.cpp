@@ -27,11 +27,6 @@ constexpr std::size_t kFallFrames = kWaveSampleRate / 1000;
 // that asks for several buffers at once runs callbacks up to its own buffer ahead of their sound.
 constexpr std::size_t kMostTailFrames = kWaveSampleRate / 5;
 
-// The stream's origin is taken from the callbacks of the last one to two of these spans: long
-// enough to hold many bursts of callbacks, short enough that after a stall, when every callback
-// comes later for its frames than before, the sound follows within a third of a second.
-constexpr std::int64_t kOriginSpanNs = 150'000'000;
-
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
 // Split so that a stream of weeks does not overflow.
@@ -369,17 +364,11 @@ std::uint64_t SdlWaveOutDevice::framesBetween(std::int64_t from, std::int64_t to
 // once runs callbacks in bursts; the earliest callback of a burst is the one that keeps time.
 void SdlWaveOutDevice::followStreamClock(std::int64_t callbackNs) {
     const std::int64_t origin = callbackNs - framesToNs(framesProduced_);
-    if (!calledBefore_) {
-        spanStartNs_ = callbackNs;
-        originBefore_ = originInSpan_ = origin;
-    } else if (callbackNs - spanStartNs_ >= kOriginSpanNs) {
-        spanStartNs_ = callbackNs;
-        originBefore_ = originInSpan_;
-        originInSpan_ = origin;
-    } else {
-        originInSpan_ = std::min(originInSpan_, origin);
-    }
-    originNs_ = std::min(originBefore_, originInSpan_);
+    if (!calledBefore_)
+        origins_.restart(callbackNs, origin);
+    else
+        origins_.add(callbackNs, origin);
+    originNs_ = origins_.value();
 }
 
 // Writes `length` samples of output from the cursor, the first of them being the stream's frame

@@ -36,6 +36,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/recent_minimum.h"
 #include "platform/wave_out.h"
 
 #include <SDL.h>
@@ -160,9 +161,10 @@ class SdlWaveOutDevice final : public WaveOutDevice {
     // this span's and the last span's; whether a callback came since the device opened.
     std::uint64_t framesProduced_ = 0;
     std::int64_t originNs_ = 0;
-    std::int64_t originInSpan_ = 0;
-    std::int64_t originBefore_ = 0;
-    std::int64_t spanStartNs_ = 0;
+    // Taken from the callbacks of the last one to two spans of 150 ms: long enough to hold many
+    // bursts of callbacks, short enough that after a stall, when every callback comes later for
+    // its frames than before, the sound follows within a third of a second.
+    RecentMinimum origins_{150'000'000};
     bool calledBefore_ = false;
 };
 

@@ -57,7 +57,7 @@ bool KeyingLoop::Start() {
     stat.InputSym = symstr{};
 
     const std::int64_t startNs = pad_.Devices().clock->nowNs();
-    pad_.StartTime = MsOf(startNs);
+    pad_.StartTime = ClockReadingAt(startNs);
     lastEdgeNs_ = startNs;
     toneDelayNs_ = 0;
     toneEndNs_ = startNs;
@@ -231,7 +231,7 @@ void KeyingLoop::ReplayEdges(const std::vector<KeyEdge>& edges, bool holdOffKeyD
         } else if (!holdOffKeyDown) {
             // The silence before a key-down read late may have ended a character and a word
             // already: they end as the passes in between would have ended them.
-            EndsBefore(MsOf(std::max(edge.ns, lastEdgeNs_)));
+            EndsBefore(ClockReadingAt(std::max(edge.ns, lastEdgeNs_)));
             Keyed = true;
             PassResult = StartTone(edge.ns);
         }
@@ -304,10 +304,6 @@ void KeyingLoop::BeginTransmitting() {
     pad_.EnableTimer1(false);
 }
 
-std::uint32_t KeyingLoop::MsOf(std::int64_t ns) {
-    return static_cast<std::uint32_t>(ns / 1'000'000); // as Clock::now() reads the same moment
-}
-
 int KeyingLoop::StartTone(std::optional<std::int64_t> atNs) {
     Stat_Data& stat = pad_.StatData;
     const TSettingsForm& settings = *pad_.SettingsForm;
@@ -325,7 +321,7 @@ int KeyingLoop::StartTone(std::optional<std::int64_t> atNs) {
     const std::int64_t silenceNs = downNs - lastEdgeNs_;
     const std::int64_t lastToneDelayNs = toneDelayNs_;
     lastEdgeNs_ = downNs;
-    stat.k_on = static_cast<std::int32_t>(MsOf(downNs));
+    stat.k_on = static_cast<std::int32_t>(ClockReadingAt(downNs));
     stat.t_off = ClockElapsed(static_cast<std::uint32_t>(stat.k_on), static_cast<std::uint32_t>(stat.k_off));
     AppendTiming(stat, stat.t_off);
 
@@ -341,7 +337,7 @@ int KeyingLoop::StartTone(std::optional<std::int64_t> atNs) {
     const std::int64_t earliest = device ? device->earliestPlacementNs() : downNs;
     const std::int64_t late = earliest > downNs ? earliest - downNs : 0;
     const std::int64_t givenBack =
-        std::max<std::int64_t>(0, silenceNs - std::int64_t{stat.MaxInter} * 1'000'000);
+        std::max<std::int64_t>(0, silenceNs - std::int64_t{stat.MaxInter} * kNsPerMs);
     toneDelayNs_ = std::max(late, lastToneDelayNs - givenBack);
     return pad_.Pcm.WriteLoopedTone(pad_.TransmitToneRebuild(), downNs + toneDelayNs_);
 }
@@ -354,7 +350,7 @@ void KeyingLoop::StopTone(std::optional<std::int64_t> atNs) {
         const std::int64_t upNs = std::max(atNs ? *atNs : pad_.Devices().clock->nowNs(), lastEdgeNs_);
         lastEdgeNs_ = upNs;
         toneEndNs_ = upNs + toneDelayNs_;
-        stat.k_off = static_cast<std::int32_t>(MsOf(upNs));
+        stat.k_off = static_cast<std::int32_t>(ClockReadingAt(upNs));
         stat.t_on =
             ClockElapsed(static_cast<std::uint32_t>(stat.k_on), static_cast<std::uint32_t>(stat.k_off));
         AppendTiming(stat, stat.t_on);

@@ -94,8 +94,6 @@ private:
     // Without a time, the key went down or up now.
     int StartTone(std::optional<std::int64_t> atNs);
     void StopTone(std::optional<std::int64_t> atNs = std::nullopt);
-    // The clock's millisecond reading of a moment of its nanosecond scale.
-    static std::uint32_t MsOf(std::int64_t ns);
 
     // The iambic keyer (iambic_keying.cpp).
     // mousePaddles: the left and the right button held or pressed since the last pass.
