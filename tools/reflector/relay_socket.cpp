@@ -37,14 +37,6 @@ socklen_t ToAddress(const Peer& p, int family, sockaddr_in6& name) {
     return sizeof(sockaddr_in6);
 }
 
-LocalAddress FromIPv4(const in_addr& a) {
-    LocalAddress local;
-    local.address[10] = 0xFF;
-    local.address[11] = 0xFF;
-    std::memcpy(local.address.data() + 12, &a, 4);
-    return local;
-}
-
 } // namespace
 
 RelaySocket::RelaySocket(ReflectorCore& core)
@@ -151,7 +143,9 @@ LocalAddress RelaySocket::ReachedAddress(std::size_t i) {
             std::memcpy(&info, CMSG_DATA(c), sizeof(info));
             // The local address the system took the datagram for (for a broadcast, the
             // interface's own); the route back chooses the interface.
-            return FromIPv4(info.ipi_spec_dst);
+            LocalAddress local;
+            local.address = Peer::IPv4(ntohl(info.ipi_spec_dst.s_addr), 0).address;
+            return local;
         }
         if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO) {
             in6_pktinfo info;
