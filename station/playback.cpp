@@ -55,16 +55,22 @@ std::uint32_t NextWakeReading(std::uint32_t now, std::uint32_t waitEnds, unsigne
     return ClockElapsed(stepped, waitEnds) < 0 ? waitEnds : stepped;
 }
 
+// Waits until the clock reads `end`, running window events every step, for as long as keepOn
+// says so.
+template <class KeepOn>
+void WaitRunningEvents(Clock& clock, std::uint32_t end, unsigned step, KeepOn keepOn) {
+    while (ClockElapsed(clock.now(), end) > 0 && keepOn()) {
+        clock.sleepUntil(NextWakeReading(clock.now(), end, step));
+        QCoreApplication::processEvents();
+    }
+}
+
 // The pause after a record, with window events run every millisecond as in the sound waits: a
 // burst of text records, which sound nothing, must not keep the pad's keys and the socket
 // waiting. It runs only between records, when no record is half handled, so whatever runs
 // inside it (the break-in timeout's drain included) finds the ring in order.
 void PauseBetweenRecords(Clock& clock, unsigned ms) {
-    const std::uint32_t end = clock.now() + ms;
-    while (ClockElapsed(clock.now(), end) > 0) {
-        clock.sleepUntil(NextWakeReading(clock.now(), end, SPACE_WAIT_STEP_MS));
-        QCoreApplication::processEvents();
-    }
+    WaitRunningEvents(clock, clock.now() + ms, SPACE_WAIT_STEP_MS, [] { return true; });
 }
 
 } // namespace
@@ -182,18 +188,12 @@ void Tcwpad::SoundSignal(TCwData& R) {
                 SetRTSKeyed();
                 if (audio)
                     Pcm.WriteShapedElement(d);
-                while (ClockElapsed(clock.now(), end) >= 0 && playing()) {
-                    clock.sleepUntil(NextWakeReading(clock.now(), end + 1, MARK_WAIT_STEP_MS));
-                    QCoreApplication::processEvents();
-                }
+                WaitRunningEvents(clock, end + 1, MARK_WAIT_STEP_MS, playing);
                 if (light)
                     LightOFF();
                 SetRTSIdle();
             } else {
-                while (ClockElapsed(clock.now(), end) > 0 && playing()) {
-                    clock.sleepUntil(NextWakeReading(clock.now(), end, SPACE_WAIT_STEP_MS));
-                    QCoreApplication::processEvents();
-                }
+                WaitRunningEvents(clock, end, SPACE_WAIT_STEP_MS, playing);
             }
         }
     }
