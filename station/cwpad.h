@@ -282,7 +282,8 @@ class Tcwpad : public QMainWindow, public SettingsHost {
     bool StopText = false;
 
     // --- Playback (playback.cpp) ------------------------------------------------------------
-    void IncomingSignal(LLCwData& ring);
+    // Plays the records that wait while break-in allows; true when it played any.
+    bool IncomingSignal(LLCwData& ring);
     void SoundSignal(TCwData& R);
     void ClearBufferedSignals(LLCwData& ring);
     // The ring's current record is done with: the backlog bar counts it off.

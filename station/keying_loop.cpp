@@ -128,15 +128,15 @@ void KeyingLoop::PassSteps() {
 
     if (pad_.UDPConn && !pad_.UDPConn->IncomingBusy) {
         pad_.UDPConn->IncomingBusy = true;
-        const bool plays = CurrentCwReady(pad_.LCwData) && stat.BreakIn && !pad_.StopPlay;
+        bool played = false;
         try {
-            pad_.IncomingSignal(pad_.LCwData);
+            played = pad_.IncomingSignal(pad_.LCwData);
         } catch (...) {
             pad_.UDPConn->IncomingBusy = false;
             throw;
         }
         pad_.UDPConn->IncomingBusy = false;
-        if (plays)
+        if (played)
             ForgetKeyingHeardDuringPlayback();
     }
 }

@@ -109,10 +109,12 @@ void Tcwpad::DiscardStoppedRecords(LLCwData& ring) {
     Status->RebuildTone = true;
 }
 
-void Tcwpad::IncomingSignal(LLCwData& ring) {
+bool Tcwpad::IncomingSignal(LLCwData& ring) {
     TSettingsForm& settings = *SettingsForm;
 
+    bool played = false;
     while (CurrentCwReady(ring) && StatData.BreakIn && !StopPlay) {
+        played = true;
         TCwData& R = *CurrentCwData(ring);
         const QString call = Latin1ToQString(readZText(R.Callsign));
         CheckCallsign(call);
@@ -161,6 +163,7 @@ void Tcwpad::IncomingSignal(LLCwData& ring) {
     }
 
     DiscardStoppedRecords(ring);
+    return played;
 }
 
 void Tcwpad::SoundSignal(TCwData& R) {
