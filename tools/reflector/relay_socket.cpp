@@ -73,7 +73,13 @@ std::string RelaySocket::Open(const std::string& address, std::uint16_t port) {
     fd_ = ::socket(family_, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     std::string error;
     const int v6only = 1;
-    const int on = 1;
+    // Only a socket bound to every address needs to learn which one each datagram reached; one
+    // bound to a single address answers from it anyway, without a control message per copy.
+    const bool wildcard =
+        family_ == AF_INET6
+            ? IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(found->ai_addr)->sin6_addr)
+            : reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr == htonl(INADDR_ANY);
+    const int on = wildcard ? 1 : 0;
     // Room for the bursts of a busy channel while the copies of the last batch go out; the
     // kernel caps it at its own limit.
     const int receiveBuffer = 4 << 20;
