@@ -44,7 +44,7 @@ struct ConnectionLimits {
     std::chrono::milliseconds requestTimeout{15000}; // the whole request, from the connection's acceptance
     std::chrono::milliseconds writeTimeout{5000};    // each wait for the client to take more of the reply
     std::size_t workers = 16;                        // requests answered at once
-    std::size_t maxWaiting = 1000;                   // connections receiving a request or sending a reply
+    std::size_t maxWaiting = 1000;                   // requests being received, answered or replied to
 };
 
 class MailService {

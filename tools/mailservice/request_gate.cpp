@@ -111,6 +111,8 @@ class RequestGate::Loop {
     void setDeadline(Connection& c, Clock::time_point deadline);
     // Stops watching the connection and gives it back, still open.
     Connection release(int fd);
+    // Connections receiving a request or sending a reply, and requests with the handler.
+    std::size_t held() const { return list_.size() + gate_.handedOut_.load(); }
 
     void readHead(Connection& c);
     void readBody(Connection& c);
@@ -191,8 +193,17 @@ void RequestGate::Loop::acceptAll(int listenFd) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return;
         }
-        if (!list_.empty() && list_.size() >= limits.maxWaiting)
+        if (held() >= limits.maxWaiting) {
+            // Every held connection is with a worker: none can give way, so the newcomer does.
+            if (list_.empty()) {
+                closeConnection(fd);
+                gate_.reporter_("dropped connection from " + peerOf(address).text() + ": more than " +
+                                std::to_string(limits.maxWaiting) +
+                                " connections held, all of them with workers");
+                continue;
+            }
             drop(list_.front().fd, "more than " + std::to_string(limits.maxWaiting) + " connections held");
+        }
         const auto now = Clock::now();
         Connection c(fd, peerOf(address), now, now + limits.headTimeout, Phase::Head);
         // A client usually sends its request with the connection: take it at once.
@@ -288,6 +299,8 @@ void RequestGate::Loop::readBody(Connection& c) {
 
 void RequestGate::Loop::handOver(int fd) {
     Connection c = release(fd);
+    // Counted before the handler runs, since a worker may reply before it returns.
+    ++gate_.handedOut_;
     gate_.handler_({c.fd, std::move(c.peer), std::move(c.what), std::move(c.bytes)});
 }
 
@@ -306,7 +319,7 @@ void RequestGate::Loop::sendReply(Connection& c) {
 void RequestGate::Loop::takeReplies(std::vector<PendingReply> replies) {
     const auto& limits = gate_.limits_;
     for (auto& r : replies) {
-        if (!list_.empty() && list_.size() >= limits.maxWaiting)
+        if (!list_.empty() && held() >= limits.maxWaiting)
             drop(list_.front().fd, "more than " + std::to_string(limits.maxWaiting) + " connections held");
         const auto now = Clock::now();
         Connection c(r.fd, std::move(r.peer), now, now + limits.writeTimeout, Phase::Reply);
@@ -364,6 +377,7 @@ void RequestGate::stop() {
 }
 
 void RequestGate::reply(const Request& request, std::string bytes) {
+    --handedOut_;
     const auto n = sendSome(request.fd, bytes, 0);
     if (n < 0 || static_cast<std::size_t>(n) == bytes.size()) {
         closeConnection(request.fd);

@@ -8,12 +8,14 @@
 // answered at once, before any body; a taken one names the length of its body, which is then
 // received. A reply must make progress within the write time-out, or the connection is dropped.
 // When more connections are held than allowed, the one accepted longest ago is dropped to make
-// room for the newcomer. Every request refused or dropped here is reported in one line: what it
-// was, where it came from, and why.
+// room for the newcomer; when every one held is with a worker, the newcomer is closed instead, so
+// that complete requests waiting for a worker cannot pile up without bound. Every request refused
+// or dropped here is reported in one line: what it was, where it came from, and why.
 //
 // Thread use: run() on one thread; stop() and reply() from any thread, also before run().
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -45,7 +47,9 @@ class RequestGate {
         std::chrono::milliseconds requestTimeout{15000};
         std::chrono::milliseconds writeTimeout{5000};
         std::size_t headLimit = 16 * 1024;
-        std::size_t maxWaiting = 1000; // connections held: receiving a request or sending a reply
+        // Connections held: receiving a request, handed to the handler and not yet given to
+        // reply(), or sending a reply.
+        std::size_t maxWaiting = 1000;
     };
     struct Request {
         int fd;
@@ -90,4 +94,5 @@ class RequestGate {
     std::mutex replyMutex_;
     bool running_ = false;
     std::vector<PendingReply> pendingReplies_;
+    std::atomic<std::size_t> handedOut_{0}; // requests handed to the handler, not yet given to reply()
 };
