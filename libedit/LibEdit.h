@@ -65,7 +65,8 @@ class TForm1 : public QWidget {
     void DisplayHint(const QString& hint);
 
     // --- Library file, dialogs, help, exit ---------------------------------------------
-    bool PutLibrary(const QString& fileName); // true when the file was read
+    // True when the file was read; a message names it, and `alsoLooked` beside it, when not.
+    bool PutLibrary(const QString& fileName, const QStringList& alsoLooked = {});
     // 0, or -1 when the file could not be written. Definitions the library could not take are
     // named in one message.
     int SaveLibrary(const QString& fileName);

@@ -29,13 +29,18 @@ std::string toPath(const QString& fileName) {
 
 // The library a command-line argument names: a path as given, taken from the working folder
 // when relative. A bare name that is no file there but one of the editor's folder still names
-// that one, as it always has.
-QString commandLineLibrary(const QString& argument, const QString& programDir) {
+// that one, as it always has. `alsoLooked` gets the editor's folder's file when that was tried
+// and is not the one returned, so a message can name every place the editor looked.
+QString commandLineLibrary(const QString& argument, const QString& programDir, QStringList* alsoLooked) {
     const QString given = QDir::current().absoluteFilePath(argument);
     if (QFileInfo::exists(given) || QDir::isAbsolutePath(argument))
         return given;
     const QString besideEditor = QDir(programDir).absoluteFilePath(argument);
-    return QFileInfo::exists(besideEditor) ? besideEditor : given;
+    if (QFileInfo::exists(besideEditor))
+        return besideEditor;
+    if (besideEditor != given)
+        alsoLooked->append(besideEditor);
+    return given;
 }
 
 bool sameFile(const QString& a, const QString& b) {
@@ -59,8 +64,9 @@ void TForm1::FormCreate(const QStringList& arguments) {
     // A library named on the command line is the one Open and Save propose from now on; one
     // that cannot be read is named in a message, and the empty grid is no library of that name.
     if (!arguments.isEmpty() && !arguments.first().isEmpty()) {
-        const QString file = commandLineLibrary(arguments.first(), programDir_);
-        if (PutLibrary(file)) {
+        QStringList alsoLooked;
+        const QString file = commandLineLibrary(arguments.first(), programDir_, &alsoLooked);
+        if (PutLibrary(file, alsoLooked)) {
             OpenDialog1.fileName = file;
             SaveDialog1.fileName = file;
         }
@@ -75,7 +81,7 @@ void TForm1::FormCreate(const QStringList& arguments) {
     EditLinePending = false;
 }
 
-bool TForm1::PutLibrary(const QString& fileName) {
+bool TForm1::PutLibrary(const QString& fileName, const QStringList& alsoLooked) {
     BusyCursor busy;
     QCoreApplication::processEvents();
     std::string whyFailed;
@@ -83,7 +89,8 @@ bool TForm1::PutLibrary(const QString& fileName) {
         busy.restore();
         services_.showMessage(this, QMessageBox::Information,
                               QString("%1\nCannot read \"%2\": %3.")
-                                  .arg(QString::fromLatin1(cw::MultimediaErrorText(-1)), fileName,
+                                  .arg(QString::fromLatin1(cw::MultimediaErrorText(-1)),
+                                       (QStringList{fileName} + alsoLooked).join("\" or \""),
                                        QString::fromStdString(whyFailed)));
         return false;
     }

@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-bash scripts/build.sh
+# Only what a user runs: the three programs, the default library, the help pages and the two
+# stand-in services; the tests and benchmarks are built by scripts/test.sh.
+bash scripts/build.sh dalvo kesp orvantaclient default_library help_pages reflector mailservice
 
 # With no sound device the station cannot open its wave output and closes after saying so.
 # On such a machine use SDL's dummy driver, so the station runs silently.

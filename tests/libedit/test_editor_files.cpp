@@ -134,6 +134,15 @@ TEST_F(FilesTest, ALibraryOnTheCommandLineThatCannotBeReadIsNamedAndNotReplacedU
     }
 }
 
+TEST_F(FilesTest, ABareNameFoundNowhereIsReportedWithEveryPlaceLookedIn) {
+    start({"NOPE.LIB"});
+    ASSERT_EQ(fake_.messages.size(), 1u);
+    EXPECT_EQ(fake_.messages[0].second, "An unknown error has occured!\nCannot read \"" +
+                                            QDir(workDir_.path()).filePath("NOPE.LIB") + "\" or \"" +
+                                            path("NOPE.LIB") + "\": there is no such file.");
+    EXPECT_TRUE(texts().isEmpty());
+}
+
 TEST_F(FilesTest, SaveAsksBeforeItReplacesAFileOtherThanTheOneOpened) {
     writeLibrary("MINE.LIB", kThree);
     writeLibrary("OTHER.LIB", {definition("E", "1", "Letter")});

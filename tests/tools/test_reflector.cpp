@@ -400,48 +400,62 @@ TEST(ReflectorProgramTest, ListensOnTheLoopbackByDefaultAndRefusesABadValue) {
 
 // Bound to all addresses, the program answers each station from the address that station sent
 // to: its sender check takes nothing else. Each station here reaches it on another loopback
-// address.
+// address; bound to "::" it serves IPv4 and IPv6 stations on one channel.
 TEST(ReflectorProgramTest, BoundToAllAddressesItAnswersEachStationFromTheAddressItSentTo) {
-    QProcess program;
-    program.setProgram(QString(DALVO_PROGRAM_DIR) + "/reflector");
-    program.setArguments({"--port", "0", "--bind", "0.0.0.0"});
-    program.start();
-    ASSERT_TRUE(program.waitForStarted(5000));
-    QDeadlineTimer deadline(5000);
-    while (!program.canReadLine() && !deadline.hasExpired())
-        program.waitForReadyRead(100);
-    const QString first = QString::fromUtf8(program.readLine());
-    const auto m = QRegularExpression("listening on 0\\.0\\.0\\.0:(\\d+)").match(first);
-    ASSERT_TRUE(m.hasMatch()) << first.toStdString();
-    const auto port = static_cast<quint16>(m.captured(1).toUInt());
-
-    struct Station {
-        explicit Station(const char* address) : reflector(QString(address)) {}
-        QHostAddress reflector; // the address it sends to
-        QUdpSocket socket;
-    } a("127.0.0.2"), b("127.0.0.3");
-    for (Station* s : {&a, &b}) {
-        ASSERT_TRUE(s->socket.bind(QHostAddress::LocalHost, 0));
-        s->socket.writeDatagram(DatagramBytes(Join(4, 1000)), s->reflector, port);
-    }
-    for (int i = 0; i < 2; ++i) {
-        deadline = QDeadlineTimer(5000);
+    const struct {
+        const char* bind;
+        const char* stationA;
+        const char* stationB;
+    } cases[] = {
+        {"0.0.0.0", "127.0.0.2", "127.0.0.3"},
+        {"::", "127.0.0.2", "::1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bind);
+        QProcess program;
+        program.setProgram(QString(DALVO_PROGRAM_DIR) + "/reflector");
+        program.setArguments({"--port", "0", "--bind", c.bind});
+        program.start();
+        ASSERT_TRUE(program.waitForStarted(5000));
+        QDeadlineTimer deadline(5000);
         while (!program.canReadLine() && !deadline.hasExpired())
             program.waitForReadyRead(100);
-        EXPECT_TRUE(program.readLine().contains("join"));
+        const QString first = QString::fromUtf8(program.readLine());
+        const auto m = QRegularExpression("listening on " + QRegularExpression::escape(c.bind) + ":(\\d+)")
+                           .match(first);
+        ASSERT_TRUE(m.hasMatch()) << first.toStdString();
+        const auto port = static_cast<quint16>(m.captured(1).toUInt());
+
+        struct Station {
+            explicit Station(const char* address) : reflector(QString(address)) {}
+            QHostAddress reflector; // the address it sends to
+            QUdpSocket socket;
+        } a(c.stationA), b(c.stationB);
+        for (Station* s : {&a, &b}) {
+            const bool v6 = s->reflector.protocol() == QAbstractSocket::IPv6Protocol;
+            if (!s->socket.bind(v6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, 0))
+                GTEST_SKIP() << "no loopback of that family here";
+            s->socket.writeDatagram(DatagramBytes(Join(4, 1000)), s->reflector, port);
+        }
+        for (int i = 0; i < 2; ++i) {
+            deadline = QDeadlineTimer(5000);
+            while (!program.canReadLine() && !deadline.hasExpired())
+                program.waitForReadyRead(100);
+            EXPECT_TRUE(program.readLine().contains("join"));
+        }
+        for (auto [from, to] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+            auto record = Record();
+            record[100] = static_cast<std::uint8_t>(from == &a ? 1 : 2);
+            from->socket.writeDatagram(DatagramBytes(record), from->reflector, port);
+            ASSERT_TRUE(to->socket.waitForReadyRead(2000));
+            const QNetworkDatagram got = to->socket.receiveDatagram();
+            EXPECT_EQ(got.data(), DatagramBytes(record));
+            EXPECT_EQ(got.senderAddress(), to->reflector) << got.senderAddress().toString().toStdString();
+            EXPECT_EQ(got.senderPort(), port);
+        }
+        program.kill();
+        program.waitForFinished(5000);
     }
-    for (auto [from, to] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
-        auto record = Record();
-        record[100] = static_cast<std::uint8_t>(from == &a ? 1 : 2);
-        from->socket.writeDatagram(DatagramBytes(record), from->reflector, port);
-        ASSERT_TRUE(to->socket.waitForReadyRead(2000));
-        const QNetworkDatagram got = to->socket.receiveDatagram();
-        EXPECT_EQ(got.data(), DatagramBytes(record));
-        EXPECT_EQ(got.senderAddress(), to->reflector) << got.senderAddress().toString().toStdString();
-        EXPECT_EQ(got.senderPort(), port);
-    }
-    program.kill();
-    program.waitForFinished(5000);
 }
 
 TEST_F(ReflectorProcessTest, RelaysOverLoopbackLogsAndStopsOnSigterm) {

@@ -40,7 +40,7 @@ std::string ReflectorUsage() {
            "Relays the stations' records between the stations of a channel.\n"
            "  --port N               UDP port, 1 to 65535, or 0 for any free port (default 7890)\n"
            "  --bind ADDRESS         numeric address to listen on (default 127.0.0.1; 0.0.0.0 to serve\n"
-           "                         a network)\n"
+           "                         a network over IPv4, :: over IPv4 and IPv6)\n"
            "  --max-stations N       most stations held at once, " +
            Range(1, MAX_STATIONS_LIMIT) +
            " (default 10000)\n"

@@ -72,7 +72,8 @@ std::string RelaySocket::Open(const std::string& address, std::uint16_t port) {
     family_ = found->ai_family;
     fd_ = ::socket(family_, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     std::string error;
-    const int v6only = 1;
+    // Bound to "::", IPv4 stations are served too, as IPv4-mapped peers of the same channels.
+    const int v6only = 0;
     // Only a socket bound to every address needs to learn which one each datagram reached; one
     // bound to a single address answers from it anyway, without a control message per copy.
     const bool wildcard =
