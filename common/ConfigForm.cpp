@@ -1,5 +1,6 @@
 #include "ConfigForm.h"
 
+#include "common/conversion_failures.h"
 #include "common/latin1.h"
 
 #include <QAbstractButton>
@@ -338,19 +339,26 @@ void TConfig::GetPosition(QWidget* w) {
     if (!w || w->objectName().isEmpty())
         return;
     const QString name = w->objectName();
+    ConversionFailures failures;
+    const auto read = [&](const char* suffix) {
+        std::optional<int> value;
+        failures.Run([&] { value = OptionalInt(name + suffix); });
+        return value;
+    };
     const auto extent = [](const std::optional<int>& v) { return v && InRange(*v, 0, kMaxExtent); };
-    if (const auto height = OptionalInt(name + Pos_Height); extent(height))
+    if (const auto height = read(Pos_Height); extent(height))
         w->resize(w->width(), *height);
-    if (const auto width = OptionalInt(name + Pos_Width); extent(width))
+    if (const auto width = read(Pos_Width); extent(width))
         w->resize(*width, w->height());
-    const auto left = OptionalInt(name + Pos_Left);
-    const auto top = OptionalInt(name + Pos_Top);
-    if (!left && !top)
-        return;
-    const QPoint pos(left.value_or(w->x()), top.value_or(w->y()));
-    // A place far off every screen (another desktop's, or a damaged file) is not taken.
-    if (PlaceUsable(w, pos.x(), pos.y(), w->frameGeometry().width(), w->frameGeometry().height()))
-        PlaceAt(w, pos);
+    const auto left = read(Pos_Left);
+    const auto top = read(Pos_Top);
+    if (left || top) {
+        const QPoint pos(left.value_or(w->x()), top.value_or(w->y()));
+        // A place far off every screen (another desktop's, or a damaged file) is not taken.
+        if (PlaceUsable(w, pos.x(), pos.y(), w->frameGeometry().width(), w->frameGeometry().height()))
+            PlaceAt(w, pos);
+    }
+    failures.ThrowIfAny();
 }
 
 void TConfig::StoreFont(QTextEdit* edit) {
@@ -372,11 +380,17 @@ void TConfig::GetFont(QTextEdit* edit) {
     if (!edit || edit->objectName().isEmpty())
         return;
     const QString name = edit->objectName();
-    if (const auto charset = OptionalInt(name + Font_Charset); charset && InRange(*charset, 0, kMaxCharset))
+    ConversionFailures failures;
+    const auto read = [&](const char* suffix) {
+        std::optional<int> value;
+        failures.Run([&] { value = OptionalInt(name + suffix); });
+        return value;
+    };
+    if (const auto charset = read(Font_Charset); charset && InRange(*charset, 0, kMaxCharset))
         edit->setProperty(kCharsetProperty, *charset);
     // The height is negative for a character height, positive for a cell height; either way
     // its size is the pixel size.
-    if (const auto height = OptionalInt(name + Font_Height);
+    if (const auto height = read(Font_Height);
         height && InRange(std::llabs(static_cast<long long>(*height)), 1, kMaxFontPixels)) {
         QFont font = edit->font();
         font.setPixelSize(static_cast<int>(std::llabs(static_cast<long long>(*height))));
@@ -387,11 +401,12 @@ void TConfig::GetFont(QTextEdit* edit) {
         font.setFamily(family);
         edit->setFont(font);
     }
-    if (const auto size = OptionalInt(name + Font_Size); size && InRange(*size, 1, kMaxFontPoints)) {
+    if (const auto size = read(Font_Size); size && InRange(*size, 1, kMaxFontPoints)) {
         QFont font = edit->font();
         font.setPointSize(*size);
         edit->setFont(font);
     }
+    failures.ThrowIfAny();
 }
 
 void TConfig::SaveConfig(const QString& path) {

@@ -61,7 +61,8 @@ public:
     // The reverse, each only when its key has a value a font can have (character set 0 to 255,
     // up to 4096 pixels, 1 to 512 points); the size, set last, decides. Qt fonts have no
     // character set: the value is checked and kept for the next StoreFont only.
-    // Throws ConfigConversionError for a number that does not convert.
+    // A number that does not convert leaves only its own measure as it was: the others are
+    // restored, then ConfigConversionError names the failures.
     void GetFont(QTextEdit* edit);
 
     // Height, width, left and top under Name_POS_HEIGHT, _POS_WIDTH, _POS_LEFT, _POS_TOP: the
@@ -71,8 +72,8 @@ public:
     // The reverse, each only when its key has a value, through resize() and move(); the stored
     // frame place is where the frame comes back, also before the window manager has framed the
     // window. Sizes beyond Qt's widget range, and a window place from which the window would
-    // show on no screen, are not taken. Throws ConfigConversionError for a number that does
-    // not convert.
+    // show on no screen, are not taken. A number that does not convert leaves only its own
+    // measure as it was: the others are restored, then ConfigConversionError names the failures.
     void GetPosition(QWidget* w);
 
     // Replaces the file as a whole: the new lines are written to a temporary file beside it

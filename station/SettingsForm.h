@@ -92,7 +92,9 @@ class TSettingsForm : public QWidget, public TimingControls {
 
     // Stores the window's position, then every setting (the order is in SettingsFormRules.cpp).
     void SaveSettings();
-    // Restores every setting in the order that lets each handler apply its rules.
+    // Restores every setting in the order that lets each handler apply its rules. A stored
+    // number that does not convert leaves its own control as it was; every other setting is
+    // restored, then ConfigConversionError names the failures.
     void LoadSettings();
 
     void FormHide();

@@ -3,6 +3,7 @@
 #include "station/SettingsForm.h"
 
 #include "common/ConfigForm.h"
+#include "common/conversion_failures.h"
 #include "common/cwconst.h"
 #include "station/SettingsHost.h"
 #include "station/StatusBar.h"
@@ -178,9 +179,12 @@ void TSettingsForm::SaveSettings() {
 
 void TSettingsForm::LoadSettings() {
     TConfig& config = host_.ConfigStore();
-    const auto restore = [&config](std::initializer_list<QWidget*> controls) {
+    // A value that does not convert keeps only its own control at what it had; the restores
+    // after it still run, and the failures go up at the end.
+    ConversionFailures failures;
+    const auto restore = [&config, &failures](std::initializer_list<QWidget*> controls) {
         for (QWidget* control : controls)
-            config.GetValue(control);
+            failures.Run([&config, control] { config.GetValue(control); });
     };
 
     // The RTS polarity first, so that a port opened below gets the stored idle level.
@@ -188,18 +192,13 @@ void TSettingsForm::LoadSettings() {
 
     // A stored serial key is opened only once its port number and the other key inputs are
     // restored: so it opens on the stored number, and a failed open's switch to the keyboard
-    // is not undone by the keyboard's own stored "0". A value that does not convert still lets
-    // the chosen port open on the number restored so far before the failure goes on up.
+    // is not undone by the keyboard's own stored "0". A port number that does not convert
+    // leaves the port on the number the spin box holds.
     deferSerialOpen_ = true;
     serialOpenDeferred_ = false;
-    try {
-        restore({rbComport, seComport});
-        config.GetPosition(this);
-        restore({rbIambic, cbDitMemory, rbKeyboard, rbManual, rbJoystick});
-    } catch (...) {
-        OpenDeferredSerialPort();
-        throw;
-    }
+    restore({rbComport, seComport});
+    failures.Run([this, &config] { config.GetPosition(this); });
+    restore({rbIambic, cbDitMemory, rbKeyboard, rbManual, rbJoystick});
     OpenDeferredSerialPort();
 
     // The speed, then dit and dah from it with the averages cleared and recalculated.
@@ -239,6 +238,7 @@ void TSettingsForm::LoadSettings() {
     if (tbDah->value() == tbDah->minimum())
         tbDah->setValue(DahFromSpeed());
     cbDitMemory->setEnabled(rbIambic->isChecked());
+    failures.ThrowIfAny();
 }
 
 } // namespace cw

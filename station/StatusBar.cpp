@@ -1,6 +1,7 @@
 #include "station/StatusBar.h"
 
 #include "common/ConfigForm.h"
+#include "common/conversion_failures.h"
 #include "common/rounding.h"
 #include "station/SettingsForm.h"
 #include "station/SettingsHost.h"
@@ -187,9 +188,11 @@ void TStatus::SaveSettings() {
 
 void TStatus::LoadSettings() {
     TConfig& config = host_.ConfigStore();
-    config.GetPosition(this);
-    config.GetValue(Volume);
-    config.GetValue(Tone);
+    ConversionFailures failures;
+    failures.Run([&] { config.GetPosition(this); });
+    failures.Run([&] { config.GetValue(Volume); });
+    failures.Run([&] { config.GetValue(Tone); });
+    failures.ThrowIfAny();
 }
 
 } // namespace cw

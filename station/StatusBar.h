@@ -51,7 +51,9 @@ class TStatus : public QWidget {
     void UpdateTime(std::uint32_t start);
     void FormShow();
     void FormHide();
-    // The window's position, then Volume, then Tone; restored in the same order.
+    // The window's position, then Volume, then Tone; restored in the same order. A stored number
+    // that does not convert leaves its own value as it was; the others are restored, then
+    // ConfigConversionError names the failures.
     void SaveSettings();
     void LoadSettings();
 

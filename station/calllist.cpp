@@ -286,7 +286,12 @@ void TCallList::closeEvent(QCloseEvent* event) {
 
 void TCallList::showEvent(QShowEvent* event) {
     shown_ = true;
-    RestorePosition();
+    // An exception must not leave an event handler. A stored number that does not convert was
+    // reported when the settings were loaded; the readable ones are restored all the same.
+    try {
+        RestorePosition();
+    } catch (const ConfigConversionError&) {
+    }
     QDockWidget::showEvent(event);
 }
 

@@ -41,7 +41,7 @@ constexpr int DEFAULT_SPEED_WPM = 12;
 constexpr int BACKLOG_BAR_MAXIMUM = 5000;
 
 // Runs one restoring step; a failure (a value that does not convert, an unreadable file) is
-// noted and the step's remaining controls keep what they had.
+// noted. A window's load restores every value it can before it reports the ones it could not.
 bool TryRestore(const std::function<void()>& step, QStringList& failures) {
     try {
         step();
@@ -131,12 +131,7 @@ void Tcwpad::LoadStoredSettings(QStringList& failures) {
         ApplyDefaultSettings();
         return;
     }
-    if (!TryRestore([this] { SettingsForm->LoadSettings(); }, failures)) {
-        // The controls after the bad value keep their design values; timings that were not
-        // restored yet follow the speed slider, as on a first start.
-        if (SettingsForm->tbDah->value() == SettingsForm->tbDah->minimum())
-            SettingsForm->AdvancedBtnClick();
-    }
+    TryRestore([this] { SettingsForm->LoadSettings(); }, failures);
     TryRestore([this] { Status->LoadSettings(); }, failures);
     TryRestore([this, &failures] { UDPConn->LoadSettings(failures); }, failures);
     if (CallList)

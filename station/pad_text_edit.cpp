@@ -1,11 +1,16 @@
 #include "station/pad_text_edit.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QDropEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
 
 namespace cw {
 
@@ -52,6 +57,77 @@ void PadTextEdit::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
     insertFromMimeData(event->mimeData());
+}
+
+// The text box starts a drag of its own from a press on the selection and offers it as a move;
+// when a target takes the move, the box removes the dragged text. The pad starts the drag
+// itself instead, with a copy as the only action a target can take. Presses anywhere else, and
+// every other use of the mouse, stay the text box's.
+void PadTextEdit::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    dragFrom_.reset();
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier) && !IsThirdClick(at) &&
+        IsOnSelection(at)) {
+        dragFrom_ = at;
+        event->accept();
+        return;
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+void PadTextEdit::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragFrom_ || !(event->buttons() & Qt::LeftButton)) {
+        dragFrom_.reset();
+        QTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    if ((event->position().toPoint() - *dragFrom_).manhattanLength() > QApplication::startDragDistance()) {
+        dragFrom_.reset();
+        StartCopyDrag();
+    }
+    event->accept();
+}
+
+void PadTextEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (!dragFrom_ || event->button() != Qt::LeftButton) {
+        QTextEdit::mouseReleaseEvent(event);
+        return;
+    }
+    // A click on the selection that did not become a drag puts the caret there, as it does
+    // anywhere else.
+    dragFrom_.reset();
+    setTextCursor(cursorForPosition(event->position().toPoint()));
+    event->accept();
+}
+
+void PadTextEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    sinceDoubleClick_.start();
+    doubleClickAt_ = event->position().toPoint();
+    QTextEdit::mouseDoubleClickEvent(event);
+}
+
+// As the text box decides it: the press hits a character of the selection or its edge.
+bool PadTextEdit::IsOnSelection(const QPoint& point) const {
+    const QTextCursor selection = textCursor();
+    if (!selection.hasSelection())
+        return false;
+    const int at = cursorForPosition(point).position();
+    const QPointF inDocument = point + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return at >= selection.selectionStart() && at <= selection.selectionEnd() &&
+           document()->documentLayout()->hitTest(inDocument, Qt::ExactHit) != -1;
+}
+
+// The text box selects the whole line at a triple click, also on a selection.
+bool PadTextEdit::IsThirdClick(const QPoint& point) const {
+    return sinceDoubleClick_.isValid() && sinceDoubleClick_.elapsed() < QApplication::doubleClickInterval() &&
+           (point - doubleClickAt_).manhattanLength() < QApplication::startDragDistance();
+}
+
+void PadTextEdit::StartCopyDrag() {
+    // From the viewport, where the text box starts its own drags.
+    auto* drag = new QDrag(viewport());
+    drag->setMimeData(createMimeDataFromSelection());
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 QMenu* PadTextEdit::CreateContextMenu(const QPoint& position) {

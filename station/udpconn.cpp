@@ -2,6 +2,7 @@
 
 #include "common/ConfigForm.h"
 #include "common/config_lines.h"
+#include "common/conversion_failures.h"
 #include "common/latin1.h"
 #include "common/textfield.h"
 #include "platform/clock.h"
@@ -277,20 +278,27 @@ void TUDPConn::ConnectHandlers() {
 
 void TUDPConn::LoadSettings(QStringList& failures) {
     TConfig& config = pad_.ConfigStore();
-    config.GetPosition(this);
+    // A number that does not convert keeps only its own control at what it had: the call
+    // signs and addresses after it must still come back, or the close would store them empty.
+    ConversionFailures unreadable;
+    const auto restoreValue = [&config, &unreadable](QWidget* control) {
+        unreadable.Run([&config, control] { config.GetValue(control); });
+    };
+    unreadable.Run([this, &config] { config.GetPosition(this); });
     config.GetText(cbRemote);
     LoadRemotePort(config, failures);
-    config.GetValue(seHostPort);
+    restoreValue(seHostPort);
     config.GetText(cbCallSign);
     pad_.setWindowTitle("Dalvo : " + cbCallSign->currentText());
-    config.GetValue(cbAutoPort);
-    config.GetValue(bDisconnect);
+    restoreValue(cbAutoPort);
+    restoreValue(bDisconnect);
     config.GetText(cbOVServer);
-    config.GetValue(seOVPort);
+    restoreValue(seOVPort);
     config.GetText(cbOVCallsign);
     // Loading "Auto" set the port when it changed the box; the port stored goes back in.
-    config.GetValue(seHostPort);
-    config.GetValue(sbChannel);
+    restoreValue(seHostPort);
+    restoreValue(sbChannel);
+    unreadable.ThrowIfAny();
 }
 
 void TUDPConn::LoadRemotePort(TConfig& config, QStringList& failures) {

@@ -76,7 +76,9 @@ class TUDPConn : public QWidget, private LinkListener {
     StationLink& Link() { return *link_; }
 
     // A stored remote port that is no number or lies outside the port's range is added to
-    // failures, and the port keeps its value; the other controls still load.
+    // failures, and the port keeps its value; the other controls still load. Any other stored
+    // number that does not convert leaves its own control as it was; every other setting is
+    // restored, then ConfigConversionError names the failures.
     void LoadSettings(QStringList& failures);
     void SaveSettings();
 

@@ -524,6 +524,55 @@ TEST(ConfigFormErrors, EveryIntegerKeyChecks) {
     EXPECT_FALSE(check->isChecked());
 }
 
+// A place or font is four values: one that does not convert leaves only its own measure as it
+// was, the three others are restored, and the failure is still reported.
+TEST(ConfigFormErrors, AnUnreadableMeasureLeavesTheOtherThreeRestored) {
+    const Pairs place = {{"w_POS_HEIGHT", "210"}, {"w_POS_WIDTH", "320"}, {"w_POS_LEFT", "30"}, {"w_POS_TOP", "40"}};
+    const QRect design(5, 6, 100, 80);
+    for (std::size_t damaged = 0; damaged < place.size(); ++damaged) {
+        Pairs lines = place;
+        lines[damaged].second = "abc";
+        TConfig config;
+        Fill(config, lines);
+        QWidget window;
+        window.setObjectName("w");
+        window.setGeometry(design);
+        EXPECT_THROW(config.GetPosition(&window), ConfigConversionError) << lines[damaged].first.toStdString();
+        const QRect expected(damaged == 2 ? design.x() : 30, damaged == 3 ? design.y() : 40,
+                             damaged == 1 ? design.width() : 320, damaged == 0 ? design.height() : 210);
+        EXPECT_EQ(QRect(window.x(), window.y(), window.width(), window.height()), expected) << lines[damaged].first.toStdString();
+    }
+
+    struct FontCase {
+        const char* damaged;
+        int pointSize;
+        int pixelSize;
+        const char* charsetStoredBack;
+    } fonts[] = {
+        {"p_FONT_CHARSET", 11, -1, "1"},
+        {"p_FONT_HEIGHT", 11, -1, "238"},
+        {"p_FONT_SIZE", -1, 20, "238"},
+    };
+    for (const FontCase& c : fonts) {
+        Pairs lines = {{"p_FONT_CHARSET", "238"}, {"p_FONT_HEIGHT", "-20"}, {"p_FONT_NAME", "Courier New"},
+                       {"p_FONT_SIZE", "11"}};
+        for (auto& line : lines)
+            if (line.first == c.damaged)
+                line.second = "abc";
+        TConfig config;
+        Fill(config, lines);
+        QTextEdit edit;
+        edit.setObjectName("p");
+        EXPECT_THROW(config.GetFont(&edit), ConfigConversionError) << c.damaged;
+        EXPECT_EQ(edit.font().family(), "Courier New") << c.damaged;
+        EXPECT_EQ(edit.font().pointSize(), c.pointSize) << c.damaged;
+        EXPECT_EQ(edit.font().pixelSize(), c.pixelSize) << c.damaged;
+        TConfig stored;
+        stored.StoreFont(&edit);
+        EXPECT_EQ(stored.Value("p_FONT_CHARSET"), c.charsetStoredBack) << c.damaged;
+    }
+}
+
 TEST(ConfigFormErrors, UnhandledClassesAndUnnamedControlsAreLeftAlone) {
     QWidget window;
     TConfig config;

@@ -139,6 +139,15 @@ class PadStation {
         return *pad;
     }
 
+    // Ends a station whose loop never ran: the first Timer1 tick enters the loop, which sees
+    // Closing at once and closes the device; its close notice closes the window.
+    void CloseWithoutKeying() {
+        pad->close();
+        pad->Button1Click();
+        QCoreApplication::processEvents(); // the posted loop entry runs and closes the device
+        wave.deliverNotices();
+    }
+
     // The keyboard key counts only in the active window with the pad focused.
     void FocusPad() {
         pad->activateWindow();

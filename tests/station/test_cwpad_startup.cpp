@@ -32,14 +32,6 @@ QString ReadFile(const QString& path) {
     return QString::fromLatin1(f.readAll());
 }
 
-// Ends a station whose loop never ran: the first Timer1 tick enters the loop, which sees
-// Closing at once and closes the device; its close notice closes the window.
-void CloseWithoutKeying(PadStation& s) {
-    s.pad->close();
-    s.pad->Button1Click();
-    QApplication::processEvents(); // the posted loop entry runs and closes the device
-    s.wave.deliverNotices();
-}
 
 } // namespace
 
@@ -78,7 +70,7 @@ TEST(CwpadStartup, ClosingWritesTheConfigurationAndTheNextStartRestoresIt) {
         pad.move(120, 80);
         pad.resize(600, 320);
         s.SetOwnCall("AB1CD");
-        CloseWithoutKeying(s);
+        s.CloseWithoutKeying();
 
         EXPECT_FALSE(pad.isVisible());
         const QString cfg = ReadFile(s.Path("DALVO.CFG"));
@@ -157,7 +149,7 @@ TEST(CwpadStartup, TextsTheUserEmptiedStayEmptyAtTheNextStart) {
     pad.UDPConn->cbRemote->setEditText("");
     pad.UDPConn->cbCallSign->setEditText("");
     pad.UDPConn->cbOVCallsign->setEditText("");
-    CloseWithoutKeying(s);
+    s.CloseWithoutKeying();
 
     PadStation next;
     next.folder.swap(s.folder);

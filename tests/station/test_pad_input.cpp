@@ -7,10 +7,13 @@
 #include "station/engine/text_records.h"
 #include "station/pad_text_edit.h"
 
+#include <QChildEvent>
 #include <QClipboard>
+#include <QDrag>
 #include <QFontDatabase>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTextCursor>
 #include <QToolButton>
 
@@ -91,6 +94,78 @@ TEST_F(PadInputTest, ShiftInsertMiddleClickAndDropTakeThePastePath) {
 
     edit()->paste(); // the context menu's Paste and the X11 selection arrive here too
     EXPECT_EQ(s.PadText(), "A121");
+}
+
+// Notes the drags started from the watched widgets (a drag is the widget's child).
+class DragWatcher : public QObject {
+  public:
+    explicit DragWatcher(std::initializer_list<QWidget*> sources) {
+        for (QWidget* source : sources)
+            source->installEventFilter(this);
+    }
+    QDrag* LastDrag() const { return qobject_cast<QDrag*>(child_.data()); }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded)
+            child_ = static_cast<QChildEvent*>(event)->child(); // still being built: typed later
+        return false;
+    }
+
+  private:
+    QPointer<QObject> child_;
+};
+
+// The pad never gives text away: a word dragged out of it is offered as a copy only, so no
+// target, in this program or another, can take it out of the pad by accepting a move.
+TEST_F(PadInputTest, AWordDraggedOutOfThePadIsOfferedOnlyAsACopy) {
+    const struct {
+        const char* what;
+        int start;
+        int end;
+        int pressAt;
+    } cases[] = {{"first word, pressed in its middle", 0, 5, 2},
+                 {"last word, pressed on its first letter", 6, 11, 6},
+                 {"two words, pressed at the blank between them", 0, 11, 5}};
+    for (const auto& c : cases) {
+        SetPad("hello world ");
+        QTextCursor selection(edit()->document());
+        selection.setPosition(c.start);
+        selection.setPosition(c.end, QTextCursor::KeepAnchor);
+        edit()->setTextCursor(selection);
+        QTextCursor at(edit()->document());
+        at.setPosition(c.pressAt);
+        const QPoint from = edit()->cursorRect(at).center() + QPoint(2, 0);
+
+        DragWatcher watcher({edit(), edit()->viewport()});
+        QTest::mousePress(edit()->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(edit()->viewport(), from + QPoint(QApplication::startDragDistance() + 8, 4));
+        QDrag* drag = watcher.LastDrag();
+        ASSERT_NE(drag, nullptr) << c.what;
+        EXPECT_EQ(drag->supportedActions(), Qt::DropActions(Qt::CopyAction)) << c.what;
+        EXPECT_EQ(drag->defaultAction(), Qt::CopyAction) << c.what;
+        EXPECT_EQ(drag->mimeData()->text(), QString("hello world ").mid(c.start, c.end - c.start)) << c.what;
+        QTest::mouseRelease(edit()->viewport(), Qt::LeftButton, {}, from);
+        EXPECT_EQ(s.PadText(), "hello world ") << c.what;
+    }
+}
+
+// Taking the press on the selection from the text box keeps what a click there does: the
+// caret goes where the click was and nothing is dragged.
+TEST_F(PadInputTest, AClickOnTheSelectionPutsTheCaretThere) {
+    SetPad("hello world ");
+    QTextCursor selection(edit()->document());
+    selection.setPosition(6);
+    selection.setPosition(11, QTextCursor::KeepAnchor);
+    edit()->setTextCursor(selection);
+    QTextCursor at(edit()->document());
+    at.setPosition(8);
+    DragWatcher watcher({edit(), edit()->viewport()});
+    QTest::mouseClick(edit()->viewport(), Qt::LeftButton, {}, edit()->cursorRect(at).center());
+    EXPECT_EQ(watcher.LastDrag(), nullptr);
+    EXPECT_FALSE(edit()->textCursor().hasSelection());
+    EXPECT_EQ(edit()->textCursor().position(), 8);
+    EXPECT_EQ(s.PadText(), "hello world ");
 }
 
 TEST_F(PadInputTest, AnUnlinkedLongPasteShowsWholeAndClaimsNothingSent) {

@@ -497,13 +497,27 @@ INSTANTIATE_TEST_SUITE_P(Table, SerialKeyCutShortTest,
                          ::testing::Values(CutShortCase{"seComport", "three", 1},
                                            CutShortCase{"SettingsForm_POS_LEFT", "left", 3}));
 
-TEST_F(SettingsTest, ValueThatDoesNotConvertStopsTheLoadThere) {
+// The settings after an unreadable value still come back: a load cut short there would leave
+// them at their design values, and the next store would write those over the user's.
+TEST_F(SettingsTest, ValueThatDoesNotConvertLeavesOnlyItsOwnControl) {
+    const int speedBefore = form().tbSpeed->value();
     Store("rbIambic", "1");
     Store("tbSpeed", "fast");
     Store("cbFlashingLight", "0");
-    EXPECT_THROW(form().LoadSettings(), cw::ConfigConversionError);
-    EXPECT_TRUE(form().rbIambic->isChecked());        // restored before it
-    EXPECT_TRUE(form().cbFlashingLight->isChecked()); // not reached
+    Store("tbBreakIn", "slow");
+    Store("tbTranslationSpeed", "30");
+    try {
+        form().LoadSettings();
+        ADD_FAILURE() << "the unreadable values are reported";
+    } catch (const cw::ConfigConversionError& e) {
+        EXPECT_STREQ(e.what(), "'fast' is not a valid integer value for tbSpeed\n"
+                               "'slow' is not a valid integer value for tbBreakIn");
+    }
+    EXPECT_TRUE(form().rbIambic->isChecked());          // restored before it
+    EXPECT_EQ(form().tbSpeed->value(), speedBefore);    // as it was
+    EXPECT_FALSE(form().cbFlashingLight->isChecked());  // restored after it
+    EXPECT_EQ(form().tbTranslationSpeed->value(), 30);  // and after the second one
+    EXPECT_EQ(form().TranslationPanel->text(), "30");
 }
 
 } // namespace

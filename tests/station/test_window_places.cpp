@@ -12,17 +12,6 @@ using namespace pad_testing;
 using config_file::WriteConfig;
 using config_file::ReadConfig;
 
-namespace {
-
-void CloseWithoutKeying(PadStation& s) {
-    s.pad->close();
-    s.pad->Button1Click();
-    QApplication::processEvents();
-    s.wave.deliverNotices();
-}
-
-} // namespace
-
 // Windows that stay closed keep the place the file gave them; windows that never had one
 // store none, so the window system places them when they first open.
 TEST(StationWindowPlaces, WindowsThatStayClosedKeepTheirStoredPlaceOrStoreNone) {
@@ -30,7 +19,7 @@ TEST(StationWindowPlaces, WindowsThatStayClosedKeepTheirStoredPlaceOrStoreNone) 
     WriteConfig(s.Path("DALVO.CFG"), {"SettingsForm_POS_LEFT=310", "SettingsForm_POS_TOP=120", "Status_POS_LEFT=40",
                                       "Status_POS_TOP=300"});
     s.Start();
-    CloseWithoutKeying(s);
+    s.CloseWithoutKeying();
 
     const QMap<QString, QString> cfg = ReadConfig(s.Path("DALVO.CFG"));
     EXPECT_EQ(cfg.value("SettingsForm_POS_LEFT"), "310");
@@ -56,7 +45,7 @@ TEST(StationWindowPlaces, ExtremeFontSizeAndPlaceKeepTheDefaultsAndCloseCleanly)
     EXPECT_EQ(pad.MorsePad->font().pointSize(), 10);
     pad.UDPConn->show(); // a window that shows at the default place the file could not change
     const QPoint connectPlace = pad.UDPConn->pos();
-    CloseWithoutKeying(s);
+    s.CloseWithoutKeying();
     EXPECT_TRUE(s.messages.empty());
 
     const QMap<QString, QString> cfg = ReadConfig(s.Path("DALVO.CFG"));
