@@ -31,6 +31,21 @@ std::optional<std::string_view> LineKey(std::string_view line) {
     return line.substr(0, eq);
 }
 
+// A stored value as an error message quotes it: control characters written as \xHH, so that a
+// NUL byte of a damaged file cannot end the message before it names the key.
+std::string ShownValue(std::string_view value) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            shown += {'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 std::string OneLine(std::string_view text) {
     std::string line(text);
     std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
@@ -48,7 +63,7 @@ bool ConfigKeysEqual(std::string_view a, std::string_view b) {
 int ConfigInt(std::string_view key, std::string_view value) {
     const std::optional<std::int32_t> result = TextToInt32(value);
     if (!result) {
-        throw ConfigConversionError("'" + std::string(value) + "' is not a valid integer value for " +
+        throw ConfigConversionError("'" + ShownValue(value) + "' is not a valid integer value for " +
                                     std::string(key));
     }
     return *result;

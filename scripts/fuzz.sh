@@ -17,8 +17,8 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(station_receive station_records reflector mailclient_datagram mailclient_morse_text mailclient_tags
-    mailservice_head)
+  targets=(station_receive station_records station_playback reflector mailclient_datagram mailclient_morse_text
+    mailclient_tags mailclient_message mailservice_head mailservice_request config_lines morse_library)
 fi
 
 args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDALVO_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)

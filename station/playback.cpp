@@ -10,6 +10,7 @@
 #include "station/cwpad.h"
 #include "station/engine/lookup.h"
 #include "station/engine/padtext.h"
+#include "station/engine/played_entry.h"
 #include "station/pad_output.h"
 
 #include <QCheckBox>
@@ -19,16 +20,13 @@
 #include <QTextEdit>
 
 #include <algorithm>
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace cw {
 
 namespace {
 
-// Every mark and space of a received list lasts at most this long before scaling: a record
-// from outside must not hold the keying loop for minutes.
-constexpr std::int32_t LONGEST_ENTRY_MS = 1000;
 // Longest sleep of a wait between two looks at the window messages.
 constexpr unsigned MARK_WAIT_STEP_MS = 2;
 constexpr unsigned SPACE_WAIT_STEP_MS = 1;
@@ -179,13 +177,11 @@ void Tcwpad::SoundSignal(TCwData& R) {
     // Stop and a close request (which sets StopPlay) end a wait at once, as does transmitting.
     const auto playing = [this] { return StatData.BreakIn && !StopPlay; };
     if ((light || audio) && R.Morse[0] != 0) {
-        for (int i = 0; i <= R.MorseIdx && i <= TX_ARRAY_SZ && R.Morse[i] != 0 && playing(); ++i) {
-            const std::int64_t v = std::clamp(R.Morse[i], -LONGEST_ENTRY_MS, LONGEST_ENTRY_MS);
-            const std::uint32_t t0 = clock.now();
-            const auto d =
-                static_cast<std::int64_t>(Round(static_cast<long double>(std::llabs(v) * speed) / 100));
-            const std::uint32_t end = t0 + static_cast<std::uint32_t>(d);
-            if (v > 0) {
+        std::optional<PlayedEntry> entry;
+        for (int i = 0; playing() && (entry = PlayedEntryAt(R, i, speed)); ++i) {
+            const std::int64_t d = entry->ms;
+            const std::uint32_t end = clock.now() + static_cast<std::uint32_t>(d);
+            if (entry->mark) {
                 if (light)
                     LightON(R.Colour);
                 SetRTSKeyed();

@@ -94,6 +94,27 @@ TEST(ConfigLines, IntegerValues) {
     }
 }
 
+TEST(ConfigLines, BadIntegerMessageShowsControlCharactersAndNamesTheKey) {
+    // The windows show what() as a C string: a NUL byte of a damaged value must not end it.
+    struct Case {
+        std::string value;
+        const char* shown;
+    } cases[] = {
+        {std::string("12\0" "3", 4), "'12\\x003'"},
+        {std::string("\0", 1), "'\\x00'"},
+        {"7\x01\x1F\x7F", "'7\\x01\\x1F\\x7F'"},
+        {"\xE9t\xE9", "'\xE9t\xE9'"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ConfigInt("tbSpeed", c.value);
+            ADD_FAILURE() << "no error for " << c.shown;
+        } catch (const ConfigConversionError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(c.shown) + " is not a valid integer value for tbSpeed");
+        }
+    }
+}
+
 TEST(ConfigLines, ReadsFileBytes) {
     struct Case {
         const char* what;

@@ -42,6 +42,23 @@ TEST_F(MailServiceTest, PostedMessageIsStampedOnArrivalAndReturnedAsPosted) {
     EXPECT_EQ(poll("/TEST/", "0"), "<ms1970>0</ms1970>") << "channels keep their own messages";
 }
 
+TEST_F(MailServiceTest, BodyIsStoredAsSentWhateverItsContentType) {
+    // A form's type would have the body read into form fields, and an empty message stored in
+    // its place with a success reply; without a boundary it would be refused after being taken.
+    const std::string body = "--XX\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nCQ DE A\r\n--XX--\r\n";
+    const std::string types[] = {"multipart/form-data; boundary=XX", "MULTIPART/FORM-DATA; boundary=XX",
+                                 "multipart/form-data", "application/x-www-form-urlencoded", "text/plain"};
+    std::int64_t stamp = 1'700'000'000'000;
+    for (const std::string& type : types) {
+        wallClock = ++stamp;
+        const RawReply posted = rawHttp(port, "PUT /CQ/ HTTP/1.0\r\ncontent-type: " + type + "\r\nContent-Length: " +
+                                                  std::to_string(body.size()) + "\r\n\r\n" + body);
+        EXPECT_EQ(posted.status, 200) << type;
+        EXPECT_EQ(poll("/CQ/", std::to_string(stamp - 1)), "<ms1970>" + std::to_string(stamp) + "</ms1970>" + body)
+            << type;
+    }
+}
+
 TEST_F(MailServiceTest, WalkVisitsEveryMessageOnceInOrderOfArrival) {
     wallClock = 5000;
     const std::int64_t start = store->now();
