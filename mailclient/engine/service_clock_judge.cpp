@@ -15,7 +15,7 @@ bool ServiceClockJudge::agreesWithTaken(std::int64_t serviceTime, std::int64_t h
         return t >= Wide{here} - FIRST_CONTACT_SPAN_MS && t <= Wide{here} + FIRST_CONTACT_SPAN_MS;
     Wide elapsed = Wide{here} - taken_->here;
     if (elapsed < 0)
-        elapsed = 0;  // this computer's clock was set back: the service's may not run ahead meanwhile
+        elapsed = 0; // this computer's clock was set back: the service's may not run ahead meanwhile
     return t >= Wide{taken_->service} - STEP_ALLOWANCE_MS &&
            t <= Wide{taken_->service} + elapsed + STEP_ALLOWANCE_MS + elapsed / 1000;
 }

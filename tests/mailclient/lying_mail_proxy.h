@@ -88,7 +88,8 @@ class LyingMailProxy {
     }
 
     static std::string timeReply(std::int64_t time) {
-        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<ms1970>" + std::to_string(time) + "</ms1970>";
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<ms1970>" + std::to_string(time) +
+               "</ms1970>";
     }
 
     std::optional<std::int64_t> nextTimeAnswer() {
@@ -163,7 +164,7 @@ class LyingMailProxy {
             if (fds[0].revents & (POLLIN | POLLHUP)) {
                 const ssize_t n = ::read(client, buffer, sizeof buffer);
                 if (n <= 0)
-                    fds[0].fd = -1;  // the client is done sending; its reply may still go
+                    fds[0].fd = -1; // the client is done sending; its reply may still go
                 else
                     ::send(service, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL);
             }

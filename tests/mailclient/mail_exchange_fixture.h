@@ -34,7 +34,7 @@ struct Client {
         setup.showError = [](QWidget*, const QString&) {};
         setup.wallClock = std::move(wallClock);
         form = std::make_unique<cw::TMailForm>(setup);
-        QObject::disconnect(form->Timer1, &QTimer::timeout, form.get(), nullptr);  // the test ticks
+        QObject::disconnect(form->Timer1, &QTimer::timeout, form.get(), nullptr); // the test ticks
         station.whileWaiting = [this] { clock.advance(1); };
     }
 
@@ -43,7 +43,9 @@ struct Client {
         form->Timer1Timer();
         ASSERT_TRUE(station.waitFor(cw::MSG_OV_ALIVE));
         for (const auto& [code, text] : std::vector<std::pair<std::uint16_t, std::string>>{
-                 {cw::MSG_OV_ADDR, "127.0.0.1"}, {cw::MSG_OV_PORT, std::to_string(servicePort)}, {cw::MSG_OV_CHANNEL, "CQ"},
+                 {cw::MSG_OV_ADDR, "127.0.0.1"},
+                 {cw::MSG_OV_PORT, std::to_string(servicePort)},
+                 {cw::MSG_OV_CHANNEL, "CQ"},
                  {cw::MSG_OV_CALLSIGN, call}})
             station.sendTo(port, StationPeer::text(code, text));
         ASSERT_TRUE(pumpUntil([&] { return form->OVDataReady; }));
@@ -97,7 +99,7 @@ class MailExchangeTest : public ::testing::Test {
     }
 
     QTemporaryDir dir;
-    std::atomic<std::int64_t> wall{1797163200000};  // 2026-12-13 12:00 on the service's clock
+    std::atomic<std::int64_t> wall{1797163200000}; // 2026-12-13 12:00 on the service's clock
     std::atomic<std::int64_t> serviceAhead{0};
     std::atomic<int> slowStores{0};
     std::unique_ptr<MailStore> store;

@@ -11,7 +11,7 @@ using namespace cw::mail;
 
 namespace {
 
-constexpr std::int64_t W = 1797163200000;  // 2026-12-13 12:00 on this computer's clock
+constexpr std::int64_t W = 1797163200000; // 2026-12-13 12:00 on this computer's clock
 constexpr std::int64_t DAY = 86400000;
 constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t MIN = std::numeric_limits<std::int64_t>::min();
@@ -20,7 +20,7 @@ struct Answer {
     std::int64_t service;
     std::int64_t here;
     bool taken;
-    std::int64_t since = 0;  // checked when taken
+    std::int64_t since = 0; // checked when taken
 };
 
 struct Case {
@@ -69,17 +69,22 @@ const Case cases[] = {
     {"far-past answer among true ones",
      {{W, W, true, W}, {0, W + 5000, false}, {W + 10000, W + 10000, true, W + 10000}}},
     {"far past standing still after true ones is never taken",
-     {{W, W, true, W}, {W - 3 * DAY, W + 5000, false}, {W - 3 * DAY, W + 25000, false},
+     {{W, W, true, W},
+      {W - 3 * DAY, W + 5000, false},
+      {W - 3 * DAY, W + 25000, false},
       {W - 3 * DAY, W + 60000, false}}},
     {"clock set back three days for good is taken once it runs",
      {{W, W, true, W},
       {W - 3 * DAY + 5000, W + 5000, false},
       {W - 3 * DAY + 20000, W + 20000, true, W - 3 * DAY + 5000}}},
     {"steps back within the allowance are the same clock",
-     {{W, W, true, W}, {W - 5000, W + 1000, true, W - 5000}, {W - 65000, W + 2000, true, W - 65000},
+     {{W, W, true, W},
+      {W - 5000, W + 1000, true, W - 5000},
+      {W - 65000, W + 2000, true, W - 65000},
       {W - 65000 - STEP_ALLOWANCE_MS - 1, W + 3000, false}}},
     {"running ahead faster than the time elapsed here",
-     {{W, W, true, W}, {W + 10000 + STEP_ALLOWANCE_MS + 10 + 1, W + 10000, false},
+     {{W, W, true, W},
+      {W + 10000 + STEP_ALLOWANCE_MS + 10 + 1, W + 10000, false},
       {W + 10000 + STEP_ALLOWANCE_MS + 10, W + 10000, true}}},
     {"a day's drift between two clocks",
      {{W, W, true, W}, {W + DAY + STEP_ALLOWANCE_MS + DAY / 1000, W + DAY, true}}},
@@ -88,7 +93,10 @@ const Case cases[] = {
     {"this computer's clock set back",
      {{W, W, true, W}, {W + STEP_ALLOWANCE_MS, W - 3600000, true}, {W + 2 * DAY, W - 3600000, false}}},
     {"extreme answers",
-     {{MAX, W, false}, {MAX, W + 20000, true, MAX}, {MIN, W + 25000, false}, {MIN, W + 45000, false},
+     {{MAX, W, false},
+      {MAX, W + 20000, true, MAX},
+      {MIN, W + 25000, false},
+      {MIN, W + 45000, false},
       {MAX, W + 50000, true, MAX}}},
     {"extreme times here", {{MIN, MIN, true, MIN}, {MAX, MAX, true, MAX}, {MIN, MAX, false}}},
 };
