@@ -11,6 +11,7 @@
 #include "mailclient/engine/message_body.h"
 #include "mailclient/engine/replay_pacer.h"
 #include "mailclient/engine/replay_records.h"
+#include "mailclient/engine/service_clock_judge.h"
 
 #include <QPointer>
 #include <QString>
@@ -151,21 +152,33 @@ class TMailForm : public QWidget {
     void BusyStep();
     void PollStep();
     void finishPollStep();
-    // A time of the service that is not taken: more than a day past the clock it was checked
-    // against. what() is the log line, status the Server panel's text.
+    // A time of the service that is not taken: out of step with the service's earlier times, or
+    // a message time more than a day past the service's clock. what() is the log line, status the
+    // Server panel's text.
     struct RefusedTime : std::runtime_error {
         RefusedTime(const std::string& logLine, QString statusText)
             : std::runtime_error(logLine), status(std::move(statusText)) {}
         QString status;
     };
     void reportRefusedTime(const RefusedTime& e);
-    // The service's present time for the channel; throws RefusedTime when it lies more than a
-    // day past this computer's clock, HttpError when there is none.
+    // The service's present time for the channel, and the earliest time of its clock as the
+    // client now believes it (earlier than now when the answer bore out a clock that had jumped).
+    struct ServiceNow {
+        std::string now;
+        std::string since;
+    };
+    // Throws RefusedTime when the answer jumps against the service's earlier times (see
+    // ServiceClockJudge), HttpError when there is none.
+    ServiceNow serviceNow(const std::string& base, const std::string& channel);
     std::string serviceClock(const std::string& base, const std::string& channel);
     // Throws RefusedTime when a message time later than asked by more than a day also lies
     // more than a day past the service's own clock.
     void checkMessageTime(const std::string& base, const std::string& channel, const std::string& asked,
                           const std::string& time);
+    // The stamp of the first message after asked, whose reply is too large to read, from the head
+    // of the reply where the service sends ranges; none when it cannot be read.
+    std::optional<std::string> oversizedStamp(const std::string& base, const std::string& channel,
+                                              const std::string& asked);
     // A position past the first message after asked, whose reply is too large to read.
     std::string positionPastOversized(const std::string& base, const std::string& channel, const std::string& asked);
     // The parts of the composed message that one post carries.
@@ -187,6 +200,7 @@ class TMailForm : public QWidget {
         std::string before;  // the service's time just before the post
         std::string body;
         PostedParts posted;
+        int failedChecks = 0;
     };
     void removeSent(const PostedParts& posted);
     // Posts one body: true once stored, false when refused as too large (the parts are dropped);
@@ -238,6 +252,8 @@ class TMailForm : public QWidget {
     bool sendWanted_ = false;
     bool readHeadOnly_ = false;  // the next GET asks for the head of its reply only
     std::optional<UnconfirmedPost> unconfirmed_;
+    mail::ServiceClockJudge clockJudge_;
+    QString positionChannel_;  // the channel whose server time MTime was set from
 };
 
 } // namespace cw

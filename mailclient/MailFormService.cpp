@@ -23,6 +23,8 @@ namespace cw {
 namespace {
 
 constexpr long PAYLOAD_TOO_LARGE = 413;
+// Sends that try to find out whether a post without an answer was stored, before it goes again.
+constexpr int MAX_FAILED_CHECKS = 3;
 
 // A post that the service answered with a refusal: the message was surely not stored.
 struct PostRefused : std::runtime_error {
@@ -90,11 +92,35 @@ bool TMailForm::unconfirmedPostStored(const UnconfirmedPost& u) {
     const std::string base = baseAddressOrThrow();
     // The post was stamped between the time read before it and the service's time now, so only
     // the messages of that span are read, however many came after the client's last position.
-    const std::int64_t until = *mail::readServiceTime(serviceClock(base, u.channel));
+    // A clock that stepped back since may have stamped it up to the step allowance past now.
+    const std::int64_t now = *mail::readServiceTime(serviceClock(base, u.channel));
+    const std::int64_t until = now > std::numeric_limits<std::int64_t>::max() - mail::STEP_ALLOWANCE_MS
+                                   ? std::numeric_limits<std::int64_t>::max()
+                                   : now + mail::STEP_ALLOWANCE_MS;
     // Its stamp may equal the time read before it: the walk starts just short of that time.
     std::int64_t position = *before > std::numeric_limits<std::int64_t>::min() ? *before - 1 : *before;
     for (;;) {
-        const HttpReply reply = httpGet(mail::nextMessageUrl(base, u.channel, std::to_string(position)));
+        const std::string asked = std::to_string(position);
+        HttpReply reply;
+        try {
+            reply = httpGet(mail::nextMessageUrl(base, u.channel, asked));
+        } catch (const HttpError& e) {
+            if (!isReplyTooLarge(e))
+                throw;
+            // Its body cannot be compared with the post: it is stepped past by its stamp, where
+            // that can be read alone.
+            const auto stamp = oversizedStamp(base, u.channel, asked);
+            if (!stamp || !mail::laterTime(*stamp, asked)) {
+                log(Latin1ToQString("A message after " + asked +
+                                    " is too large to read: whether the last post reached the Orvanta Server "
+                                    "cannot be told, it is sent again"));
+                return false;
+            }
+            position = *mail::readServiceTime(*stamp);
+            if (position > until)
+                return false;
+            continue;
+        }
         const auto t = mail::replyTime(reply.status, reply.body);
         if (!t)
             throw HttpError("no usable reply (status " + std::to_string(reply.status) + ")");
@@ -144,7 +170,19 @@ void TMailForm::SendMail() {
     }
     try {
         if (unconfirmed_) {
-            if (unconfirmedPostStored(*unconfirmed_)) {
+            bool stored = false;
+            try {
+                stored = unconfirmedPostStored(*unconfirmed_);
+            } catch (const std::exception& e) {
+                // A check that can never finish must not hold up every later over.
+                if (++unconfirmed_->failedChecks < MAX_FAILED_CHECKS)
+                    throw;
+                log(QString("Whether the last post reached the Orvanta Server could not be told in %1 tries (%2): "
+                            "it is sent again")
+                        .arg(MAX_FAILED_CHECKS)
+                        .arg(QString::fromLocal8Bit(e.what())));
+            }
+            if (stored) {
                 removeSent(unconfirmed_->posted);
                 log("The last post had reached the Orvanta Server: it is not sent again");
             }
@@ -174,12 +212,20 @@ void TMailForm::GetTime(const QString& channel) {
         return;
     }
     try {
-        MTime = serviceClock(baseAddressOrThrow(), QStringToLatin1(channel));
+        const ServiceNow time = serviceNow(baseAddressOrThrow(), QStringToLatin1(channel));
+        // At start, from the first time of the service's clock, so that a message stored while
+        // that clock was being borne out still plays.
+        MTime = MTime.empty() ? time.since : time.now;
+        positionChannel_ = channel;
         log("Got SERVER time for " + channel + ": " + Latin1ToQString(MTime));
         pTime->setText(Latin1ToQString(mail::lastMessageText(MTime)));
         TimeOutstanding = false;
     } catch (const RefusedTime& e) {
         reportRefusedTime(e);
+        // The channel's position stays. Fetched later, the time would pass over the messages
+        // stored until then, which polls from the position kept still play.
+        if (channel == positionChannel_)
+            TimeOutstanding = false;
         Timer1->start();
     } catch (const std::exception& e) {
         StatusRed("Comms Error getting time");
@@ -188,17 +234,27 @@ void TMailForm::GetTime(const QString& channel) {
     }
 }
 
-std::string TMailForm::serviceClock(const std::string& base, const std::string& channel) {
+TMailForm::ServiceNow TMailForm::serviceNow(const std::string& base, const std::string& channel) {
     const HttpReply reply = httpGet(mail::timeUrl(base, channel));
     const auto now = mail::replyTime(reply.status, reply.body);
     if (!now)
         throw HttpError("no server time in the reply (status " + std::to_string(reply.status) + ")");
-    // Polling from a time far ahead would pass over every message the service stamps meanwhile.
-    if (mail::laterByMoreThanADay(*now, std::to_string(setup_.wallClock())))
+    // Polling from a time far ahead would pass over every message the service stamps meanwhile,
+    // and from a time far behind would play the channel's history.
+    const mail::ClockVerdict verdict = clockJudge_.judge(*mail::readServiceTime(*now), setup_.wallClock());
+    if (!verdict.taken)
         throw RefusedTime("The Orvanta Server gave its time as " + *now +
-                              ", more than a day past this computer's clock: the time is refused",
+                              ", out of step with its earlier times: the time is refused",
                           "Bad time from the Orvanta Server");
-    return *now;
+    const std::string since = std::to_string(verdict.since);
+    // The position stays where it is: moved back, it would play again what was played before.
+    if (verdict.jumped)
+        log(Latin1ToQString("The Orvanta Server's clock has moved to " + since + " and kept in step since: it is taken"));
+    return {*now, since};
+}
+
+std::string TMailForm::serviceClock(const std::string& base, const std::string& channel) {
+    return serviceNow(base, channel).now;
 }
 
 void TMailForm::reportRefusedTime(const RefusedTime& e) {

@@ -141,8 +141,9 @@ void TMailForm::PollStep() {
             log("Sending Server Time to Dalvo");
             UDPSendMsg(MSG_OV_TIME, MTime);
         }
-        // Asking from no time would fetch the channel's whole history.
-        if (MTime.empty())
+        // Asking from no time would fetch the channel's whole history, and from another
+        // channel's position the part of it since then.
+        if (MTime.empty() || pChannel->text() != positionChannel_)
             throw HttpError("no server time to poll from");
         Timer1->setInterval(pollSeconds() * 1000);
         const std::string asked = MTime;
@@ -205,17 +206,22 @@ void TMailForm::checkMessageTime(const std::string& base, const std::string& cha
                           "Bad message time from the Orvanta Server");
 }
 
-std::string TMailForm::positionPastOversized(const std::string& base, const std::string& channel,
-                                             const std::string& asked) {
-    // The message's own time, from the head of the reply where the service sends ranges.
+std::optional<std::string> TMailForm::oversizedStamp(const std::string& base, const std::string& channel,
+                                                    const std::string& asked) {
     readHeadOnly_ = true;
-    std::optional<std::string> past;
+    std::optional<std::string> stamp;
     try {
         const HttpReply head = httpGet(mail::nextMessageUrl(base, channel, asked));
-        past = mail::replyTime(head.status, head.body);
+        stamp = mail::replyTime(head.status, head.body);
     } catch (const HttpError&) {
     }
     readHeadOnly_ = false;
+    return stamp;
+}
+
+std::string TMailForm::positionPastOversized(const std::string& base, const std::string& channel,
+                                             const std::string& asked) {
+    std::optional<std::string> past = oversizedStamp(base, channel, asked);
     if (past && mail::laterTime(*past, asked)) {
         checkMessageTime(base, channel, asked, *past);
         return *past;

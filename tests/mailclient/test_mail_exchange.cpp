@@ -1,73 +1,21 @@
 // Two stations' mail clients and the stand-in mail service over real loopback sockets: station
 // A's keyed "CQ DE A" is posted on Send, station B's client plays it within one poll and finds it
 // by search, and A's client tells its station when it closes.
-#include "mail_fixture.h"
-#include "reply_dropping_proxy.h"
+#include "lying_mail_proxy.h"
+#include "mail_exchange_fixture.h"
 
 #include "mailclient/FindForm.h"
 #include "mailclient/MessageForm.h"
 #include "mailclient/SearchForm.h"
-#include "platform/curl_http_client.h"
-#include "tools/mailservice/mail_service.h"
-#include "tools/mailservice/mail_store.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QPushButton>
 #include <QTest>
-#include <QElapsedTimer>
-#include <QTimer>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 using namespace mail_testing;
 using namespace cw;
 
 namespace {
-
-struct Client {
-    Client(const QString& folder, quint16 servicePort, const std::string& call,
-           std::function<std::int64_t()> wallClock)
-        : call(call), servicePort(servicePort) {
-        QDir().mkpath(folder);
-        port = freeUdpPort();
-        MailClientSetup setup;
-        setup.http = &http;
-        setup.clock = &clock;
-        setup.programFolder = folder;
-        setup.localPort = port;
-        setup.stationPort = station.port;
-        setup.showError = [](QWidget*, const QString&) {};
-        setup.wallClock = std::move(wallClock);
-        form = std::make_unique<TMailForm>(setup);
-        QObject::disconnect(form->Timer1, &QTimer::timeout, form.get(), nullptr);  // the test ticks
-        station.whileWaiting = [this] { clock.advance(1); };
-    }
-
-    void connect() {
-        form->Timer1Timer();
-        form->Timer1Timer();
-        ASSERT_TRUE(station.waitFor(MSG_OV_ALIVE));
-        for (const auto& [code, text] : std::vector<std::pair<std::uint16_t, std::string>>{
-                 {MSG_OV_ADDR, "127.0.0.1"}, {MSG_OV_PORT, std::to_string(servicePort)}, {MSG_OV_CHANNEL, "CQ"},
-                 {MSG_OV_CALLSIGN, call}})
-            station.sendTo(port, StationPeer::text(code, text));
-        ASSERT_TRUE(pumpUntil([&] { return form->OVDataReady; }));
-        form->Timer1Timer();
-        ASSERT_TRUE(form->OVConnected);
-        station.forget();
-    }
-
-    std::string call;
-    quint16 servicePort;
-    quint16 port = 0;
-    FakeClock clock;
-    CurlHttpClient http;
-    StationPeer station;
-    std::unique_ptr<TMailForm> form;
-};
 
 // "CQ DE A" as the station keys it: one record per character, the silence before it first.
 const std::vector<std::pair<std::vector<std::int32_t>, std::string>> keyedCqDeA = {
@@ -77,41 +25,6 @@ const std::vector<std::pair<std::vector<std::int32_t>, std::string>> keyedCqDeA 
 };
 
 } // namespace
-
-class MailExchangeTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        App();
-        store = std::make_unique<MailStore>(dir.filePath("mail.db").toStdString(), [this] {
-            // The next post is slow: the service takes its time before it stores.
-            if (slowStores.fetch_sub(1) > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            return wall.load();
-        });
-        store->addChannel("CQ");
-        service = std::make_unique<MailService>(*store, 64 * 1024);
-        port = service->bind("127.0.0.1", 0);
-        ASSERT_GT(port, 0);
-        server = std::thread([this] { service->serve(); });
-    }
-    void TearDown() override {
-        service->stop();
-        server.join();
-    }
-
-    // The clock of the clients' computer, which agrees with the service's.
-    std::function<std::int64_t()> computerClock() {
-        return [this] { return wall.load(); };
-    }
-
-    QTemporaryDir dir;
-    std::atomic<std::int64_t> wall{1797163200000};  // 2026-12-13 12:00 on the service's clock
-    std::atomic<int> slowStores{0};
-    std::unique_ptr<MailStore> store;
-    std::unique_ptr<MailService> service;
-    std::thread server;
-    int port = 0;
-};
 
 TEST_F(MailExchangeTest, KeyedOverPostedByAIsPlayedAndFoundAtB) {
     Client a(dir.filePath("a"), static_cast<quint16>(port), "A", computerClock());
@@ -157,29 +70,6 @@ TEST_F(MailExchangeTest, KeyedOverPostedByAIsPlayedAndFoundAtB) {
     ASSERT_TRUE(a.station.waitFor(MSG_OV_EXIT));
     b.form->close();
 }
-
-namespace {
-
-// Lets events run, moving the client's fake clock, until pred holds (or 20 s have passed).
-bool pumpWithClock(FakeClock& clock, const std::function<bool()>& pred) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < 20000) {
-        clock.advance(5);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return pred();
-}
-
-std::vector<std::string> wordsPlayed(StationPeer& station) {
-    std::vector<std::string> words;
-    for (const auto& r : station.ofCode(MSG_BROADCAST))
-        if (r.morse().empty())
-            words.push_back(r.morseText());
-    return words;
-}
-
-} // namespace
 
 TEST_F(MailExchangeTest, LongOverReplaysWhileTheWindowStaysResponsive) {
     Client a(dir.filePath("a"), static_cast<quint16>(port), "A", computerClock());
@@ -247,7 +137,7 @@ TEST_F(MailExchangeTest, OverSentDuringASlowPostIsPlayedOnceAfterIt) {
 }
 
 TEST_F(MailExchangeTest, PostWhoseReplyIsLostBehindABusyChannelIsStoredAndPlayedOnce) {
-    ReplyDroppingProxy proxy(port);
+    LyingMailProxy proxy(port);
     ASSERT_GT(proxy.port(), 0);
     Client a(dir.filePath("a"), static_cast<quint16>(proxy.port()), "A", computerClock());
     a.connect();

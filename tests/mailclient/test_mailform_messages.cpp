@@ -427,12 +427,13 @@ TEST_F(MailMessagesTest, ServiceTimesFarPastTheClocksAreRefusedWhereverTheyCome)
         Path path;
         bool badClock;   // the service's /time answers farAhead
         QString status;  // shown afterwards; empty where the poll goes on and shows "Waiting"
+        std::string logged;  // follows the refused time in the log
     };
     const Case cases[] = {
-        {Path::PollWithItsClock, true, "Bad time from the Orvanta Server"},
-        {Path::OversizedHead, false, "Bad message time from the Orvanta Server"},
-        {Path::OversizedWithoutRanges, true, "Bad time from the Orvanta Server"},
-        {Path::ChannelTime, true, {}},
+        {Path::PollWithItsClock, true, "Bad time from the Orvanta Server", ", out of step with its earlier times"},
+        {Path::OversizedHead, false, "Bad message time from the Orvanta Server", ", more than a day past its own clock"},
+        {Path::OversizedWithoutRanges, true, "Bad time from the Orvanta Server", ", out of step with its earlier times"},
+        {Path::ChannelTime, true, {}, ", out of step with its earlier times"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.path));
@@ -462,7 +463,7 @@ TEST_F(MailMessagesTest, ServiceTimesFarPastTheClocksAreRefusedWhereverTheyCome)
         const qsizetype logBefore = form->msgpad->logText().size();
         form->Timer1Timer();
         EXPECT_EQ(form->MTime, "978307200000");
-        EXPECT_TRUE(form->msgpad->logText().mid(logBefore).contains(Latin1ToQString(farAhead + ", more than a day past")));
+        EXPECT_TRUE(form->msgpad->logText().mid(logBefore).contains(Latin1ToQString(farAhead + c.logged)));
         if (!c.status.isEmpty()) {
             EXPECT_EQ(form->pStatus->text(), c.status);
         }
@@ -514,4 +515,66 @@ TEST_F(MailMessagesTest, ReplyTooLargeToReadIsPassedOver) {
         form->Timer1Timer();  // and the poll goes on from there
         EXPECT_EQ(form->pStatus->text(), "Waiting");
     }
+}
+
+TEST_F(MailMessagesTest, LostPostIsFoundPastAMessageTooLargeToRead) {
+    // The service stores another station's message too large to read, then the post, whose
+    // answer is lost; it sends ranges, so the check steps past the large one by its stamp.
+    const std::string large = "<msg><DE>B2</DE><TextMail>LARGE";
+    key({60}, "E");
+    bool lost = false;
+    http.handler = [&](const FakeHttpClient::Request& r) {
+        if (r.method == "PUT" && !lost) {
+            lost = true;
+            service.add(++service.now, "CQ", large);
+            service.answer(r);
+            throw HttpError("Operation too slow");
+        }
+        HttpReply reply = service.answer(r);
+        if (r.method == "GET" && reply.body.find(large) != std::string::npos) {
+            const bool headOnly = std::any_of(r.headers.begin(), r.headers.end(),
+                                              [](const auto& h) { return h.first == "Range"; });
+            if (!headOnly)
+                throw HttpError("reply body larger than 1048576 bytes");
+            reply = {206, reply.body.substr(0, reply.body.find(large) + 10)};
+        }
+        return reply;
+    };
+    command(MSG_OV_SEND);
+    EXPECT_EQ(form->pStatus->text(), "Error sending Message to Orvanta");
+    key({-420, 180}, "T");
+    command(MSG_OV_SEND);
+    ASSERT_EQ(puts(), 2u);
+    EXPECT_NE(putBodies().back().find("<TextMail>T</TextMail>"), std::string::npos);
+    EXPECT_TRUE(form->Composed.empty());
+    EXPECT_EQ(service.messages.size(), 3u);
+}
+
+TEST_F(MailMessagesTest, CheckThatCannotFinishGivesUpAfterThreeSends) {
+    // The post is lost on the way, and the service answers every read of the channel with an
+    // error page: whether the post was stored cannot be told.
+    key({60}, "E");
+    bool lost = false;
+    http.handler = [&](const FakeHttpClient::Request& r) {
+        if (r.method == "PUT" && !lost) {
+            lost = true;
+            throw HttpError("Operation too slow");
+        }
+        if (r.method == "GET" && r.url.find("?ms1970=") != std::string::npos)
+            return HttpReply{500, "internal error"};
+        return service.answer(r);
+    };
+    command(MSG_OV_SEND);
+    for (int send = 1; send <= 2; ++send) {
+        SCOPED_TRACE(send);
+        command(MSG_OV_SEND);
+        EXPECT_EQ(form->pStatus->text(), "Error sending Message to Orvanta");
+        EXPECT_EQ(form->Composed.text, "E");
+    }
+    key({-420, 180}, "T");
+    command(MSG_OV_SEND);
+    EXPECT_EQ(form->pStatus->text(), "Sent Message to Orvanta Server");
+    ASSERT_EQ(service.messages.size(), 1u);
+    EXPECT_NE(service.messages[0].body.find("<TextMail>ET</TextMail>"), std::string::npos);
+    EXPECT_TRUE(form->msgpad->logText().contains("could not be told in 3 tries"));
 }

@@ -211,3 +211,16 @@ TEST_F(MailServiceTest, EveryPutGetsOneWholeReportLine) {
     EXPECT_THAT(lines[9],
                 ::testing::MatchesRegex(R"(refused PUT /CQ/time from 127\.0\.0\.1:[0-9]+: 405 Method Not Allowed)"));
 }
+
+TEST_F(MailServiceTest, StoreTellsHowFarItsLastTimeLiesAheadOfTheClock) {
+    EXPECT_EQ(store->aheadOfClock(), std::nullopt);
+    constexpr std::int64_t twoDays = 2 * 86'400'000;
+    wallClock = 1'700'000'000'000 + twoDays;  // run once with the clock two days ahead
+    EXPECT_EQ(rawGet(port, "/CQ/time").body, "<ms1970>1700172800000</ms1970>");
+    wallClock = 1'700'000'000'000;  // and again with the true clock
+    restart();
+    EXPECT_EQ(store->aheadOfClock(), twoDays);
+    EXPECT_EQ(rawGet(port, "/CQ/time").body, "<ms1970>1700172800000</ms1970>");
+    wallClock = 1'700'000'000'000 + twoDays;
+    EXPECT_EQ(store->aheadOfClock(), std::nullopt);
+}

@@ -170,3 +170,25 @@ TEST(MailServiceProgram, DotChannelsOfAnOlderStoreAreNotOffered) {
     EXPECT_EQ(rawGet(second, "/channels").body, "<channels><channel>CQ</channel></channels>");
     stopService(again);
 }
+
+TEST(MailServiceProgram, SaysWhenItsStoreLiesAheadOfTheClock) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("ahead.db");
+    {
+        // A run with the clock two days ahead, whose time a client asked for.
+        MailStore ahead(db.toStdString(), [] { return MailStore::systemClock() + 2 * 86'400'000; });
+        ahead.addChannel("CQ");
+        ahead.now();
+    }
+    const QString fresh = dir.filePath("fresh.db");
+    for (const QString& path : {db, fresh}) {
+        QProcess service;
+        ASSERT_GT(startService(service, {"--db", path}), 0);
+        stopService(service);
+        const QString error = QString::fromLatin1(service.readAllStandardError());
+        EXPECT_EQ(error.contains("ahead of this computer's clock"), path == db) << error.toStdString();
+        if (path == db) {
+            EXPECT_TRUE(error.contains(QRegularExpression(R"(lies 1727\d\d s ahead)"))) << error.toStdString();
+        }
+    }
+}

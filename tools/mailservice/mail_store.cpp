@@ -151,6 +151,15 @@ std::int64_t MailStore::now() {
     return time;
 }
 
+std::optional<std::int64_t> MailStore::aheadOfClock() {
+    std::lock_guard lock(mutex_);
+    const std::int64_t clock = clock_();
+    if (lastIssued_ <= clock)
+        return std::nullopt;
+    std::int64_t ahead = 0;
+    return __builtin_sub_overflow(lastIssued_, clock, &ahead) ? std::numeric_limits<std::int64_t>::max() : ahead;
+}
+
 std::int64_t MailStore::store(const std::string& channel, const std::string& body) {
     std::lock_guard lock(mutex_);
     if (lastIssued_ == std::numeric_limits<std::int64_t>::max())

@@ -50,6 +50,9 @@ class MailStore {
     // The service time now: never below a time or stamp handed out before, so that a message
     // stored after this call is always later than the time returned.
     std::int64_t now();
+    // How far the latest time or stamp handed out lies ahead of the clock now, in milliseconds;
+    // none when it does not. Until the clock catches up, the service's time stands still there.
+    std::optional<std::int64_t> aheadOfClock();
     // Stores a message of the channel, stamped later than every earlier stamp and time handed
     // out; returns the stamp.
     std::int64_t store(const std::string& channel, const std::string& body);

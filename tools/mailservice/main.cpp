@@ -40,6 +40,11 @@ int main(int argc, char** argv) {
         }
         if (reachable == 0)
             store.addChannel("CQ");
+        // Clients see the service's time stand still: said here, where the operator looks.
+        if (const auto ahead = store.aheadOfClock())
+            std::cerr << "mailservice: the store's last time lies " << *ahead / 1000
+                      << " s ahead of this computer's clock: the service's time stands still there until the "
+                         "clock catches up\n";
 
         // Each line goes out whole, in one write, with its line end.
         MailService service(store, options.maxBody, [](const std::string& line) {
