@@ -164,8 +164,9 @@ TEST(ReceiveRoundTest, ARoundOfRecordsPaintsTheBacklogBarAtMostOncePerTurn) {
     QueuedFromOthers queued(b.pad->LCwData, STATION_CALL);
 
     const burst::Burst records = burst::PastedBurst(200);
+    // All at once, so that the station reads them in rounds.
     for (const QByteArray& d : records.Datagrams())
-        b.Send(d);
+        b.peer.socket.writeDatagram(d, QHostAddress::LocalHost, b.StationPort());
     const auto deadline = Steady::now() + std::chrono::seconds(10);
     while (queued.count() < records.KeyingRecords() && Steady::now() < deadline)
         QCoreApplication::processEvents();
