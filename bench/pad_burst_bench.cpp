@@ -16,7 +16,9 @@
 //    it takes them; the resident memory and the pad's size after each minute's worth.
 //
 // Usage: pad_burst_bench [--records N] [--minutes M] [--bursts LETTERS]   (defaults 1600, 10 and
-// abcd; N is the size of burst 1a). Run by hand; it is not a test. Audio goes to SDL's dummy driver unless SDL_AUDIODRIVER says otherwise.
+// abcd; N is the size of burst 1a). Run by hand; it is not a test. Audio goes to SDL's dummy
+// driver unless SDL_AUDIODRIVER says otherwise; the window to the offscreen platform unless
+// QT_QPA_PLATFORM says otherwise (under an X server, painting costs what it costs on a desktop).
 #include "bench/bench_station.h"
 #include "bench/bench_timing.h"
 #include "platform/clock.h"

@@ -185,7 +185,8 @@ void QtUdpEndpoint::ReadPending() {
     const int fd = fd_;
     const std::int64_t roundStart = clock_.nowNs();
     const auto shareLeft = [&] { return clock_.nowNs() - roundStart < ROUND_SHARE_NS; };
-    for (int n = 0; n < DATAGRAMS_PER_ROUND && shareLeft() && state_ == State::Open && fd_ == fd && TakeDatagram();
+    for (int n = 0;
+         n < DATAGRAMS_PER_ROUND && shareLeft() && state_ == State::Open && fd_ == fd && TakeDatagram();
          ++n) {
         datagramWaiting_ = true;
         if (events_.dataAvailable)

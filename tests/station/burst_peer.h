@@ -55,7 +55,8 @@ inline std::string NewCall(const char* prefix, int n) {
 class Burst {
   public:
     // A keyed character, typed character or text chunk: timing list and text.
-    void Keying(const std::string& call, const std::string& text, std::initializer_list<std::int32_t> morse = {}) {
+    void Keying(const std::string& call, const std::string& text,
+                std::initializer_list<std::int32_t> morse = {}) {
         auto r = Record(call, text);
         int i = 0;
         for (const std::int32_t v : morse)
@@ -257,7 +258,8 @@ class BurstPeer {
             const ssize_t n = recv(fd_, &r, sizeof r, 0);
             if (n != static_cast<ssize_t>(sizeof r) || r.msg != cw::MSG_BROADCAST || !r.Data.Timed)
                 continue;
-            if (cw::readZText(r.Data.MorseText) == "Typing" && cw::readZText(r.Data.Callsign) == stationCall_ &&
+            if (cw::readZText(r.Data.MorseText) == "Typing" &&
+                cw::readZText(r.Data.Callsign) == stationCall_ &&
                 std::exchange(lastTyping, r.Data.Packet) != r.Data.Packet) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 typing_.push_back(Steady::now());

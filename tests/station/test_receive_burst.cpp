@@ -187,7 +187,8 @@ TEST(ReceiveRoundTest, ARoundOfRecordsPaintsTheBacklogBarAtMostOncePerTurn) {
 INSTANTIATE_TEST_SUITE_P(
     Mixes, ReceiveBurstTest,
     ::testing::Values(Mix{"Pastes", [] { return burst::PastedBurst(1600); }, false},
-                      Mix{"PastesNewCallsAndErasures", [] { return burst::PastesNewCallsAndErasures(); }, false},
+                      Mix{"PastesNewCallsAndErasures", [] { return burst::PastesNewCallsAndErasures(); },
+                          false},
                       Mix{"KeyedFromManyPeersWithBackspacesAndAStrangersFlood",
                           [] { return burst::KeyedFromManyPeersWithBackspaces(); }, true}),
     [](const ::testing::TestParamInfo<Mix>& info) { return std::string(info.param.name); });
