@@ -141,24 +141,27 @@ void KeyAnswers(cw::Tcwpad& pad, std::uint16_t reflectorPort, const char* name, 
     for (const auto d : burst::AnswerDelays(presses, answers, ANSWERS_PER_KEY))
         ms.push_back(std::chrono::duration<double, std::milli>(d).count());
     const std::uint32_t queued = (pad.LCwData.Add + cw::CW_RING_SLOTS - ringBefore) % cw::CW_RING_SLOTS;
-    std::printf("1%s. key press in the pad -> its \"Typing\" status at the peer, during %s (%d datagrams%s)\n", name,
-                BURST_NAMES.at(name), records, strangerFloods ? ", and as many from a stranger" : "");
-    std::printf("   burst sent in %.0f ms; %d records to queue, the ring moved on by %u (modulo %u), the last "
-                "change %.1f s after the start\n",
-                static_cast<double>(
-                    std::chrono::duration_cast<std::chrono::nanoseconds>(peer.BurstEnd().time_since_epoch()).count() -
-                    start) /
-                    1e6,
-                keying, queued, cw::CW_RING_SLOTS, static_cast<double>(shownAt - start) / 1e9);
+    std::printf(
+        "1%s. key press in the pad -> its \"Typing\" status at the peer, during %s (%d datagrams%s)\n", name,
+        BURST_NAMES.at(name), records, strangerFloods ? ", and as many from a stranger" : "");
+    std::printf(
+        "   burst sent in %.0f ms; %d records to queue, the ring moved on by %u (modulo %u), the last "
+        "change %.1f s after the start\n",
+        static_cast<double>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(peer.BurstEnd().time_since_epoch()).count() -
+            start) /
+            1e6,
+        keying, queued, cw::CW_RING_SLOTS, static_cast<double>(shownAt - start) / 1e9);
     if (ms.empty()) {
         std::printf("   no key was answered (%zu pressed)\n", presses.size());
         return;
     }
     const auto within = std::count_if(ms.begin(), ms.end(), [](double v) { return v <= ANSWER_TARGET_MS; });
-    std::printf("   %zu keys, %zu answers (%zu each): median %.1f ms, 95th %.1f ms, max %.1f ms (target: every one "
-                "<= %.0f ms; %ld within)\n",
-                presses.size(), answers.size(), ANSWERS_PER_KEY, Percentile(ms, 0.5), Percentile(ms, 0.95),
-                *std::max_element(ms.begin(), ms.end()), ANSWER_TARGET_MS, static_cast<long>(within));
+    std::printf(
+        "   %zu keys, %zu answers (%zu each): median %.1f ms, 95th %.1f ms, max %.1f ms (target: every one "
+        "<= %.0f ms; %ld within)\n",
+        presses.size(), answers.size(), ANSWERS_PER_KEY, Percentile(ms, 0.5), Percentile(ms, 0.95),
+        *std::max_element(ms.begin(), ms.end()), ANSWER_TARGET_MS, static_cast<long>(within));
     std::fflush(stdout);
 }
 
