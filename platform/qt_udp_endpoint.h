@@ -5,9 +5,8 @@
 // DATAGRAMS_PER_ROUND datagrams per report, and no more once the round's handlers have used
 // ROUND_SHARE_NS of the window thread, so neither a flood nor handlers that cost more than
 // usual can hold the window thread; the notifier reports again from the next round of the event
-// loop while datagrams wait. A handler
-// that runs an event loop of its own does not read the socket again from inside it; the round
-// that called it goes on once it returns.
+// loop while datagrams wait. A handler that runs an event loop of its own does not read the socket
+// again from inside it; the round that called it goes on once it returns.
 #pragma once
 
 #include "platform/clock.h"
