@@ -1,18 +1,24 @@
 // Benchmark of the station's pad under a peer's long burst of text.
 //
 // 1. Key answer: a real station, linked through the program folder's stand-in reflector on
-//    127.0.0.1, gets a burst of text-only records of 126 characters without a line end (twenty
-//    long pastes), paced as a sender's socket lets them go. Meanwhile a helper thread presses a
-//    key in the pad every 200 ms (a posted key event) and hears, through the reflector, the
-//    "Typing" status that each key sends. Figure: key press to the status datagram's arrival,
-//    for every key until the burst is shown and drained. Target: every answer within 100 ms.
+//    127.0.0.1, gets bursts paced as a sender's socket lets them go (1a: text-only records of 126
+//    characters without a line end, twenty long pastes; 1b: 2100 such records, then a hundred new
+//    call signs each sending a status and a text, then 1600 "HH"; 1c: keyed records, typed words,
+//    backspaces and statuses from 60 peers; 1d: statuses and texts from 500 new call signs, then
+//    1000 "HH", while a stranger sends the station's port as many datagrams). Meanwhile a helper
+//    thread presses a key in the pad every 200 ms (a posted key event) and hears, through the
+//    reflector, the two "Typing" statuses that each key sends. Figure: key press to its own first
+//    status's arrival, for every key until the burst is shown and drained. Target: every answer
+//    within 100 ms.
 // 2. Insert cost: the time to show one record (header check and text, as the playback does)
 //    against how much the pad holds already, on a pad fed far past its bound. Target: flat.
 // 3. Memory: the same pad fed 200 records a second's worth for a number of minutes, as fast as
 //    it takes them; the resident memory and the pad's size after each minute's worth.
 //
-// Usage: pad_burst_bench [--records N] [--minutes M]   (defaults 1600 and 10). Run by hand; it is
-// not a test. Audio goes to SDL's dummy driver unless SDL_AUDIODRIVER says otherwise.
+// Usage: pad_burst_bench [--records N] [--minutes M] [--bursts LETTERS]   (defaults 1600, 10 and
+// abcd; N is the size of burst 1a). Run by hand; it is not a test. Audio goes to SDL's dummy
+// driver unless SDL_AUDIODRIVER says otherwise; the window to the offscreen platform unless
+// QT_QPA_PLATFORM says otherwise (under an X server, painting costs what it costs on a desktop).
 #include "bench/bench_station.h"
 #include "bench/bench_timing.h"
 #include "platform/clock.h"
@@ -58,11 +64,20 @@ using burst::PastedText;
 constexpr SteadyNs MS = 1'000'000;
 constexpr SteadyNs KEY_EVERY = 200 * MS;
 constexpr double ANSWER_TARGET_MS = 100;
+// An ordinary key sends "Typing" twice.
+constexpr std::size_t ANSWERS_PER_KEY = 2;
+const std::map<std::string, const char*> BURST_NAMES = {
+    {"a", "long pastes"},
+    {"b", "long pastes, new call signs with a status and a text each, \"HH\""},
+    {"c", "keyed records, typed words, backspaces and statuses from 60 peers"},
+    {"d", "statuses and texts from 500 new call signs, then \"HH\", with a stranger's flood"},
+};
 const char* const STATION_CALL = "BB2BB";
 
 struct Options {
     int records = 1600;
     int minutes = 10;
+    std::string bursts = "abcd";
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -72,6 +87,8 @@ Options ParseOptions(int argc, char** argv) {
             o.records = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--minutes") == 0)
             o.minutes = std::max(0, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--bursts") == 0)
+            o.bursts = argv[i + 1];
     }
     return o;
 }
@@ -83,14 +100,21 @@ std::size_t ResidentBytes() {
     return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-void KeyAnswers(cw::Tcwpad& pad, std::uint16_t reflectorPort, int records) {
+// One burst with keys pressed all through it: every key's delay to its own first answer.
+void KeyAnswers(cw::Tcwpad& pad, std::uint16_t reflectorPort, const char* name, burst::Burst burst,
+                bool strangerFloods) {
+    const int records = static_cast<int>(burst.Datagrams().size());
+    const int keying = burst.KeyingRecords();
     BurstPeer peer(reflectorPort, static_cast<std::uint16_t>(pad.UDPConn->sbChannel->value()), pad.MorsePad,
-                   STATION_CALL, records, std::chrono::nanoseconds(KEY_EVERY));
+                   STATION_CALL, std::move(burst), std::chrono::nanoseconds(KEY_EVERY));
     if (!peer.ok()) {
         std::fprintf(stderr, "the peer's socket did not open\n");
         return;
     }
+    if (strangerFloods)
+        peer.AlsoFloodFromStranger(pad.UDPConn->Link().LocalPort());
     QInputDevice::primaryKeyboard(); // made here, so the helper's key events do not make it
+    const std::uint32_t ringBefore = pad.LCwData.Add;
     const SteadyNs start = NowNs();
     peer.Start();
     // Until the burst was sent, what arrived is shown or drained, and no record came for 1.5 s.
@@ -111,38 +135,46 @@ void KeyAnswers(cw::Tcwpad& pad, std::uint16_t reflectorPort, int records) {
     PassesFor(pad, 1200);
     peer.Stop();
 
-    const QString shown = pad.MorsePad->toPlainText().remove('\n');
-    int arrived = 0;
-    for (int i = 0; i < records; ++i)
-        arrived += shown.contains(QString::fromLatin1(PastedText(i).substr(0, 8)));
-
     const auto presses = peer.Presses();
     const auto answers = peer.Answers();
     std::vector<double> ms;
-    int unanswered = 0;
-    for (const auto p : presses) {
-        const auto a = std::lower_bound(answers.begin(), answers.end(), p);
-        if (a == answers.end())
-            ++unanswered;
-        else
-            ms.push_back(std::chrono::duration<double, std::milli>(*a - p).count());
-    }
+    for (const auto d : burst::AnswerDelays(presses, answers, ANSWERS_PER_KEY))
+        ms.push_back(std::chrono::duration<double, std::milli>(d).count());
+    const std::uint32_t queued = (pad.LCwData.Add + cw::CW_RING_SLOTS - ringBefore) % cw::CW_RING_SLOTS;
     std::printf(
-        "1. key press in the pad -> \"Typing\" status at the peer, during a burst of %d text records\n",
-        records);
-    std::printf("   burst sent in %.0f ms; %d records shown, the last %.1f s after the start\n",
-                static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(peer.BurstEnd().time_since_epoch()).count() - start) / 1e6, arrived,
-                static_cast<double>(shownAt - start) / 1e9);
+        "1%s. key press in the pad -> its \"Typing\" status at the peer, during %s (%d datagrams%s)\n", name,
+        BURST_NAMES.at(name), records, strangerFloods ? ", and as many from a stranger" : "");
+    std::printf(
+        "   burst sent in %.0f ms; %d records to queue, the ring moved on by %u (modulo %u), the last "
+        "change %.1f s after the start\n",
+        static_cast<double>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(peer.BurstEnd().time_since_epoch()).count() -
+            start) /
+            1e6,
+        keying, queued, cw::CW_RING_SLOTS, static_cast<double>(shownAt - start) / 1e9);
     if (ms.empty()) {
         std::printf("   no key was answered (%zu pressed)\n", presses.size());
         return;
     }
     const auto within = std::count_if(ms.begin(), ms.end(), [](double v) { return v <= ANSWER_TARGET_MS; });
-    std::printf("   %zu keys, %d unanswered: median %.1f ms, 95th %.1f ms, max %.1f ms (target: every one <= "
-                "%.0f ms; "
-                "%ld within)\n",
-                presses.size(), unanswered, Percentile(ms, 0.5), Percentile(ms, 0.95),
-                *std::max_element(ms.begin(), ms.end()), ANSWER_TARGET_MS, static_cast<long>(within));
+    std::printf(
+        "   %zu keys, %zu answers (%zu each): median %.1f ms, 95th %.1f ms, max %.1f ms (target: every one "
+        "<= %.0f ms; %ld within)\n",
+        presses.size(), answers.size(), ANSWERS_PER_KEY, Percentile(ms, 0.5), Percentile(ms, 0.95),
+        *std::max_element(ms.begin(), ms.end()), ANSWER_TARGET_MS, static_cast<long>(within));
+    std::fflush(stdout);
+}
+
+burst::Burst NewCallsThenErasures() {
+    burst::Burst b;
+    for (int i = 0; i < 500; ++i) {
+        const std::string call = burst::NewCall("ND", i);
+        b.Status(call, "QRV : first time on");
+        b.Keying(call, "CQ CQ DE " + call);
+    }
+    for (int i = 0; i < 1000; ++i)
+        b.Keying(burst::PASTING_CALL, "HH");
+    return b;
 }
 
 // Shows one received record as the playback does: the header check, then the text.
@@ -239,7 +271,16 @@ int main(int argc, char** argv) {
     }
     pad.MorsePad->setFocus();
 
-    KeyAnswers(pad, reflectorPort, options.records);
+    for (const char letter : options.bursts) {
+        if (letter == 'a')
+            KeyAnswers(pad, reflectorPort, "a", burst::PastedBurst(options.records), false);
+        else if (letter == 'b')
+            KeyAnswers(pad, reflectorPort, "b", burst::PastesNewCallsAndErasures(), false);
+        else if (letter == 'c')
+            KeyAnswers(pad, reflectorPort, "c", burst::KeyedFromManyPeersWithBackspaces(), false);
+        else if (letter == 'd')
+            KeyAnswers(pad, reflectorPort, "d", NewCallsThenErasures(), true);
+    }
     InsertCost(pad);
     Memory(pad, options.minutes);
     return 0;

@@ -50,7 +50,8 @@ std::uint16_t PortOf(const sockaddr_storage& name) {
 
 } // namespace
 
-QtUdpEndpoint::QtUdpEndpoint(QObject* parent) : QObject(parent), datagram_(LARGEST_DATAGRAM) {}
+QtUdpEndpoint::QtUdpEndpoint(Clock* clock, QObject* parent)
+    : QObject(parent), clock_(clock ? *clock : steadyClock_), datagram_(LARGEST_DATAGRAM) {}
 
 QtUdpEndpoint::~QtUdpEndpoint() {
     if (lookupId_ >= 0)
@@ -182,7 +183,11 @@ void QtUdpEndpoint::ReadPending() {
     }
     reading_ = true;
     const int fd = fd_;
-    for (int n = 0; n < DATAGRAMS_PER_ROUND && state_ == State::Open && fd_ == fd && TakeDatagram(); ++n) {
+    const std::int64_t roundStart = clock_.nowNs();
+    const auto shareLeft = [&] { return clock_.nowNs() - roundStart < ROUND_SHARE_NS; };
+    for (int n = 0;
+         n < DATAGRAMS_PER_ROUND && shareLeft() && state_ == State::Open && fd_ == fd && TakeDatagram();
+         ++n) {
         datagramWaiting_ = true;
         if (events_.dataAvailable)
             events_.dataAvailable();

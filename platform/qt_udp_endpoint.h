@@ -2,12 +2,14 @@
 // QSocketNotifier, with the remote name resolved by QHostInfo::lookupHost. Window thread only.
 //
 // The endpoint reads its socket itself, and only when the notifier reports it readable: at most
-// DATAGRAMS_PER_ROUND datagrams per report, so a flood cannot hold the window thread, and the
-// notifier reports again from the next round of the event loop while datagrams wait. A handler
-// that runs an event loop of its own does not read the socket again from inside it; the round
-// that called it goes on once it returns.
+// DATAGRAMS_PER_ROUND datagrams per report, and no more once the round's handlers have used
+// ROUND_SHARE_NS of the window thread, so neither a flood nor handlers that cost more than
+// usual can hold the window thread; the notifier reports again from the next round of the event
+// loop while datagrams wait. A handler that runs an event loop of its own does not read the socket
+// again from inside it; the round that called it goes on once it returns.
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/udp_endpoint.h"
 
 #include <QObject>
@@ -22,8 +24,10 @@ class QtUdpEndpoint final : public QObject, public UdpEndpoint {
     Q_OBJECT
   public:
     static constexpr int DATAGRAMS_PER_ROUND = 64;
+    static constexpr std::int64_t ROUND_SHARE_NS = 4'000'000;
 
-    explicit QtUdpEndpoint(QObject* parent = nullptr);
+    // clock times the rounds (nullptr: the steady clock).
+    explicit QtUdpEndpoint(Clock* clock = nullptr, QObject* parent = nullptr);
     ~QtUdpEndpoint() override;
 
     void setEvents(UdpEndpointEvents events) override { events_ = std::move(events); }
@@ -46,6 +50,8 @@ class QtUdpEndpoint final : public QObject, public UdpEndpoint {
     bool TakeDatagram();
     void ReleaseSocket();
 
+    SteadyClock steadyClock_;
+    Clock& clock_;
     UdpEndpointEvents events_;
     State state_ = State::Closed;
     int fd_ = -1;

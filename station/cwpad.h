@@ -341,6 +341,8 @@ class Tcwpad : public QMainWindow, public SettingsHost {
     void changeEvent(QEvent* event) override;
 
   private:
+    // The backlog bar's range and value, changed without painting at once.
+    void SetProgressBar(int minimum, int maximum, int value);
     void BuildControls();
     QWidget* BuildToolBar();
     QWidget* BuildStatusBar();

@@ -125,9 +125,15 @@ void PadDeleteLastCharacter(QTextEdit* pad) {
 }
 
 void PadEraseLastWord(QTextEdit* pad) {
-    const std::string text = QStringToLatin1(pad->toPlainText());
-    const std::size_t start = EraseLastWordStart(text);
-    if (start < text.size()) {
+    // Read where it is, as the pad's plain text shows it (a no-break space as a blank), not from
+    // a copy of the whole pad: a peer's erase signs come in bursts, and the pad may be long.
+    const QTextDocument* document = pad->document();
+    const auto size = static_cast<std::size_t>(document->characterCount() - 1); // its own end is not text
+    const std::size_t start = EraseLastWordStart(size, [document](std::size_t i) {
+        const QChar c = document->characterAt(static_cast<int>(i));
+        return c == QChar::Nbsp ? ' ' : c.toLatin1();
+    });
+    if (start < size) {
         QTextCursor c = pad->textCursor();
         c.setPosition(static_cast<int>(start));
         c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);

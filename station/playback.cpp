@@ -75,12 +75,24 @@ void PauseBetweenRecords(Clock& clock, unsigned ms) {
 
 void Tcwpad::InitProgress(int minimum, int maximum) {
     // An empty range would turn the bar into a busy indicator; it shows as an empty bar.
-    pProgress->setRange(minimum, maximum > minimum ? maximum : minimum + 1);
-    UpdateProgress(RxBacklog);
+    SetProgressBar(minimum, maximum > minimum ? maximum : minimum + 1, RxBacklog);
 }
 
 void Tcwpad::UpdateProgress(int value) {
-    pProgress->setValue(qBound(pProgress->minimum(), value, pProgress->maximum()));
+    SetProgressBar(pProgress->minimum(), pProgress->maximum(), value);
+}
+
+void Tcwpad::SetProgressBar(int minimum, int maximum, int value) {
+    value = qBound(minimum, value, maximum);
+    if (pProgress->minimum() == minimum && pProgress->maximum() == maximum && pProgress->value() == value)
+        return;
+    // The bar paints itself at once, and with it all of the window that waits to be painted,
+    // whenever its value reaches an end of its range, as every arriving record makes it do. With
+    // its updates off it only joins the window's next paint: a round of records costs one paint.
+    pProgress->setUpdatesEnabled(false);
+    pProgress->setRange(minimum, maximum);
+    pProgress->setValue(value);
+    pProgress->setUpdatesEnabled(true);
 }
 
 void Tcwpad::IncProgress(std::uint16_t n) {

@@ -31,14 +31,7 @@ bool ConfirmSubWord(std::string_view Word, std::string_view List) {
 }
 
 std::size_t EraseLastWordStart(std::string_view padText) {
-    if (padText.empty())
-        return 0;
-    std::size_t p = padText.size() - 1;
-    while (p > 0 && padText[p] == ' ')
-        --p;
-    while (p > 0 && padText[p] != ' ' && padText[p] != '\t')
-        --p;
-    return p + 1;
+    return EraseLastWordStart(padText.size(), [padText](std::size_t i) { return padText[i]; });
 }
 
 } // namespace cw

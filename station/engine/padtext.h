@@ -28,4 +28,17 @@ bool ConfirmSubWord(std::string_view Word, std::string_view List);
 // Returns padText.size() when there is nothing to delete (also for an empty pad).
 std::size_t EraseLastWordStart(std::string_view padText);
 
+// The same for a text of size characters read through at(i), backwards from its end and only as
+// far as the last word reaches: a pad holding a long conversation is not copied for each erase.
+template <class CharAt> std::size_t EraseLastWordStart(std::size_t size, CharAt at) {
+    if (size == 0)
+        return 0;
+    std::size_t p = size - 1;
+    while (p > 0 && at(p) == ' ')
+        --p;
+    while (p > 0 && at(p) != ' ' && at(p) != '\t')
+        --p;
+    return p + 1;
+}
+
 } // namespace cw

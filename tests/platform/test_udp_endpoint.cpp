@@ -1,4 +1,5 @@
 // The UDP endpoint over real sockets on 127.0.0.1, and this computer's own addresses.
+#include "platform/fake_clock.h"
 #include "platform/own_address.h"
 #include "platform/qt_udp_endpoint.h"
 
@@ -7,9 +8,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -164,6 +168,55 @@ TEST_F(UdpEndpointTest, AHandlersOwnEventLoopDoesNotReadAgainAndLosesNothing) {
     EXPECT_EQ(deepest, 1);
     EXPECT_EQ(got[1], QByteArray("0       "));
     EXPECT_EQ(got[100], QByteArray("99      "));
+}
+
+// Handlers that cost more than usual: a round ends once it has used its share of the window
+// thread, so other events (a key press) run between rounds, and what waits is read in the rounds
+// that follow, in order.
+TEST(UdpEndpointRoundTest, ARoundYieldsOnceItsHandlersUsedTheirShare) {
+    TestApp<QCoreApplication>();
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
+    cw::FakeClock clock;
+    QtUdpEndpoint endpoint(&clock);
+    struct Case {
+        std::uint32_t handlerMs;
+        std::size_t mostPerRound;
+    };
+    constexpr auto share = static_cast<std::uint32_t>(QtUdpEndpoint::ROUND_SHARE_NS / cw::kNsPerMs);
+    for (const Case c : {Case{share + 1, 1}, Case{share / 2, 2}, Case{1, share}}) {
+        int turn = 0;
+        std::vector<int> turnOf; // the event-loop turn each datagram was handled in
+        std::vector<QByteArray> got;
+        cw::UdpEndpointEvents e;
+        e.dataAvailable = [&] {
+            char buffer[64];
+            const auto n = endpoint.receive(buffer, sizeof(buffer), nullptr, nullptr);
+            got.emplace_back(buffer, static_cast<int>(n));
+            turnOf.push_back(turn);
+            clock.advance(c.handlerMs);
+        };
+        endpoint.setEvents(e);
+        endpoint.open("127.0.0.1", peer.localPort(), 0);
+        ASSERT_EQ(endpoint.state(), State::Open);
+        QTimer turns;
+        QObject::connect(&turns, &QTimer::timeout, [&] { ++turn; });
+        turns.start(0);
+
+        Burst(peer, endpoint.localPort(), 100);
+        QDeadlineTimer deadline(5000);
+        while (got.size() < 100 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        endpoint.close();
+        ASSERT_EQ(got.size(), 100u) << "handler " << c.handlerMs << " ms";
+        EXPECT_EQ(got.front(), QByteArray("0       "));
+        EXPECT_EQ(got.back(), QByteArray("99      "));
+        std::map<int, std::size_t> perTurn;
+        for (const int t : turnOf)
+            ++perTurn[t];
+        for (const auto& [t, n] : perTurn)
+            EXPECT_LE(n, c.mostPerRound) << "handler " << c.handlerMs << " ms, turn " << t;
+    }
 }
 
 TEST(OwnAddressTest, TheInterfacesGiveAnAddressAndTheLoopbackNetwork) {
