@@ -12,7 +12,14 @@
 // the key's own (the key reports each press and release with its moment, as the pad's key does),
 // and key-to-sound latency (the key's press to the tone's first sample in the recording). The first mark after the start is shown on its own.
 //
-// Usage: keyed_sound_bench [--marks N] [--method reset|loop] [--held-loop]
+// With --stops N the whole process is stopped instead (SIGSTOP, from a child process, as job
+// control or a debugger stops it; the audio thread stands still too) N times for each of 0.1,
+// 0.3, 0.4 and 0.8 s, with 80 ms presses made while it stands still: read in one batch when it
+// runs again, each with the moment it was made. The station promises each such press its whole
+// mark, at most kMostEndAheadNs behind its key, or no tone at all: per stop it reports how late
+// each press was read, whether it was heard, its tone's length against the mark and its delay.
+//
+// Usage: keyed_sound_bench [--marks N] [--method reset|loop] [--held-loop | --stops N]
 // The method is how a key-up ends the tone: a reset of the device (the station's default) or the
 // end of the looped tone's pass (the settings' "Looping Method"). With --held-loop no pass runs
 // for 50 ms around some edges, as when a handler or a busy machine holds the keying loop up, in
@@ -31,6 +38,11 @@
 #include "station/cwpad.h"
 
 #include <SDL.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -57,11 +69,12 @@ class PatternKey final : public cw::KeyState {
   public:
     bool isDown() const override { return down_; }
     std::vector<cw::KeyEdge> takeEdges() override { return std::exchange(edges_, {}); }
-    void set(bool down) {
+    void set(bool down) { setAt(down, NowNs()); } // the station's clock is the same steady clock
+    // A change made at `at`, reported now.
+    void setAt(bool down, SteadyNs at) {
         down_ = down;
-        const SteadyNs now = NowNs(); // the station's clock is the same steady clock
-        edges_.push_back({down, now});
-        (down ? downAt : upAt).push_back(now);
+        edges_.push_back({down, at});
+        (down ? downAt : upAt).push_back(at);
     }
 
     std::vector<SteadyNs> downAt; // the key's own edges
@@ -116,15 +129,135 @@ void KeyPattern(cw::Tcwpad& pad, PatternKey& key, const std::vector<Step>& steps
     }
 }
 
+// Stops this whole process from `afterNs` from now for `forNs`, from a child process, and returns
+// the child. The child does nothing but sleep and signal: it may run nothing else after fork.
+pid_t StopThisProcessLater(SteadyNs afterNs, SteadyNs forNs) {
+    const pid_t self = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        const timespec before{0, static_cast<long>(afterNs)};
+        const timespec stopped{static_cast<time_t>(forNs / 1'000'000'000), static_cast<long>(forNs % 1'000'000'000)};
+        nanosleep(&before, nullptr);
+        kill(self, SIGSTOP);
+        nanosleep(&stopped, nullptr);
+        kill(self, SIGCONT);
+        _exit(0);
+    }
+    return child;
+}
+
+// The stops of --stops: how long the process stands still, and where its 80 ms presses begin.
+struct StopKind {
+    int stopMs;
+    std::vector<int> pressesAtMs;
+};
+const std::vector<StopKind> kStops = {{100, {10}}, {300, {20, 140}}, {400, {20, 140, 260}}, {800, {500}}};
+constexpr SteadyNs kStopPressNs = 80 * kMs;
+
+struct StoppedPress {
+    int stopMs;
+    int round; // presses of one stop share it
+    SteadyNs downNs, upNs, readNs; // readNs: when the station could read its key-down
+};
+
+// Makes every stop's presses, runs passes between them, and returns the presses in order.
+std::vector<StoppedPress> KeyThroughStops(cw::Tcwpad& pad, PatternKey& key, int rounds) {
+    std::vector<StoppedPress> presses;
+    int stopIndex = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const StopKind& stop : kStops) {
+            PassesFor(pad, 1500); // the character ends; any delay of the tone is given back
+            const SteadyNs stopAt = NowNs() + 30 * kMs;
+            // The presses move by a few ms from round to round, against the callbacks' phase.
+            const SteadyNs shift = (round * 7 % 30) * kMs;
+            std::vector<Step> steps;
+            for (const int at : stop.pressesAtMs) {
+                steps.push_back({stopAt + at * kMs + shift, true});
+                steps.push_back({stopAt + at * kMs + shift + kStopPressNs, false});
+            }
+            const pid_t stopper = StopThisProcessLater(30 * kMs, stop.stopMs * kMs);
+            const SteadyNs endAt = stopAt + (stop.stopMs + 500) * kMs;
+            std::size_t next = 0;
+            while (next < steps.size() || NowNs() < endAt) {
+                for (; next < steps.size() && steps[next].at <= NowNs(); ++next) {
+                    key.setAt(steps[next].down, steps[next].at);
+                    if (steps[next].down)
+                        presses.push_back(
+                            {stop.stopMs, stopIndex, steps[next].at, steps[next].at + kStopPressNs, NowNs()});
+                }
+                pad.Loop.Pass();
+            }
+            waitpid(stopper, nullptr, 0);
+            ++stopIndex;
+        }
+    }
+    return presses;
+}
+
+// Sets the tones heard against the presses made through the stops and prints them. A press that
+// sounds keeps its delay for the presses after it in its character, and a later press is read
+// less late: the tones of a stop are those of its last presses, in order.
+void ReportStops(const std::vector<StoppedPress>& presses, const std::vector<sound_recording::Burst>& bursts) {
+    std::printf("  stops: each 80 ms press made while the process stood still: read late by, and its tone\n");
+    int longer = 0, shorter = 0, heard = 0, lateHeard = 0, extra = 0;
+    SteadyNs mostDelay = 0;
+    for (std::size_t first = 0; first < presses.size();) {
+        std::size_t end = first;
+        while (end < presses.size() && presses[end].round == presses[first].round)
+            ++end;
+        const std::size_t count = end - first;
+        std::vector<sound_recording::Burst> tones;
+        const SteadyNs until = presses[end - 1].upNs + cw::kMostEndAheadNs + 400 * kMs;
+        for (const auto& b : bursts) {
+            if (b.startNs >= presses[first].downNs && b.startNs < until)
+                tones.push_back(b);
+        }
+        std::printf("    stop %3d ms:", presses[first].stopMs);
+        if (tones.size() > count) {
+            std::printf(" %zu tones for %zu presses!", tones.size(), count);
+            ++extra;
+        }
+        const std::size_t silent = count - std::min(tones.size(), count);
+        for (std::size_t i = first; i < end; ++i) {
+            const double lateMs = static_cast<double>(presses[i].readNs - presses[i].downNs) / 1e6;
+            if (i - first < silent) {
+                std::printf("  [read %.0f ms late: none]", lateMs);
+                continue;
+            }
+            const auto& b = tones[tones.size() - (end - i)];
+            const double errorMs =
+                static_cast<double>((b.endNs - b.startNs) - (presses[i].upNs - presses[i].downNs)) / 1e6;
+            const SteadyNs delay = b.startNs - presses[i].downNs;
+            std::printf("  [read %.0f ms late: %+.1f ms long, %.0f ms behind]", lateMs, errorMs,
+                        static_cast<double>(delay) / 1e6);
+            ++heard;
+            longer += errorMs > 2.0 ? 1 : 0;
+            shorter += errorMs < -2.0 ? 1 : 0;
+            lateHeard += lateMs > static_cast<double>(cw::kMostEndAheadNs) / 1e6 ? 1 : 0;
+            mostDelay = std::max(mostDelay, delay);
+        }
+        std::printf("\n");
+        first = end;
+    }
+    std::printf("  stops in all         %zu presses, %d heard; tones over 2 ms short %d, over 2 ms long %d; stops with "
+                "more tones than presses %d; heard though read over %.0f ms late %d; most key-to-sound %.1f ms "
+                "(target: 0 short, 0 long, 0 more, 0 late)\n",
+                presses.size(), heard, shorter, longer, extra, static_cast<double>(cw::kMostEndAheadNs) / 1e6,
+                lateHeard, static_cast<double>(mostDelay) / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int marks = 100;
     bool loopMethod = false;
     bool heldLoop = false;
+    int stopRounds = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--held-loop") == 0)
             heldLoop = true;
+        else if (i + 1 < argc && std::strcmp(argv[i], "--stops") == 0)
+            stopRounds = std::max(1, std::atoi(argv[++i]));
         else if (i + 1 < argc && std::strcmp(argv[i], "--marks") == 0)
             marks = std::max(2, std::atoi(argv[++i]));
         else if (i + 1 < argc && std::strcmp(argv[i], "--method") == 0)
@@ -160,6 +293,31 @@ int main(int argc, char** argv) {
     PassesFor(pad, 300);
     sound_pace::Meter pace;
     pace.start();
+    // Lets the last tone sound, stops the recording and closes the station.
+    const auto hear = [&] {
+        PassesFor(pad, 400);
+        const sound_pace::Pace pulled = pace.stop();
+        sound_recording::Sound sound = recorder.stop(pulled.pulledPerSecond);
+        pad.StatData.Closing = true;
+        pad.Loop.Finish();
+        QApplication::processEvents();
+        return std::pair{pulled, std::move(sound)};
+    };
+    const auto printDevice = [&] {
+        std::printf("  audio driver         %s, device buffer %d frames (%.1f ms), key-up by %s\n", driver.c_str(),
+                    audio_tap::ObtainedFrames(), 1000.0 * audio_tap::ObtainedFrames() / cw::kWaveSampleRate,
+                    loopMethod ? "the loop's pass" : "reset");
+    };
+    if (stopRounds > 0) {
+        const std::vector<StoppedPress> presses = KeyThroughStops(pad, key, stopRounds);
+        const auto [pulled, sound] = hear();
+        std::printf("Keyed sound: presses made while the whole process stood still, as heard %s\n",
+                    recorder.fromServer() ? "on the sound server's monitor" : "in the device's output");
+        printDevice();
+        sound_pace::Print(pulled);
+        ReportStops(presses, sound_recording::Bursts(sound));
+        return 0;
+    }
     std::vector<Step> steps;
     std::vector<std::pair<SteadyNs, SteadyNs>> holds;
     SteadyNs t = NowNs() + 10 * kMs;
@@ -179,19 +337,12 @@ int main(int argc, char** argv) {
         t += mark + (keyUpHeldNext ? kSpaceBeforeHeldKeyUpMs : kSpacesMs[i % std::size(kSpacesMs)]) * kMs;
     }
     KeyPattern(pad, key, steps, holds);
-    PassesFor(pad, 400);
-    const sound_pace::Pace pulled = pace.stop();
-    const sound_recording::Sound sound = recorder.stop(pulled.pulledPerSecond);
-    pad.StatData.Closing = true;
-    pad.Loop.Finish();
-    QApplication::processEvents();
+    const auto [pulled, sound] = hear();
 
     const auto bursts = sound_recording::Bursts(sound);
     std::printf("Keyed sound: %d marks keyed on the pad's key, as heard %s\n", marks,
                 recorder.fromServer() ? "on the sound server's monitor" : "in the device's output");
-    std::printf("  audio driver         %s, device buffer %d frames (%.1f ms), key-up by %s\n", driver.c_str(),
-                audio_tap::ObtainedFrames(), 1000.0 * audio_tap::ObtainedFrames() / cw::kWaveSampleRate,
-                loopMethod ? "the loop's pass" : "reset");
+    printDevice();
     sound_pace::Print(pulled);
     if (recorder.fromServer()) {
         int losses = 0;
