@@ -129,19 +129,32 @@ void KeyPattern(cw::Tcwpad& pad, PatternKey& key, const std::vector<Step>& steps
     }
 }
 
-// Stops this whole process from `afterNs` from now for `forNs`, from a child process, and returns
-// the child. The child does nothing but sleep and signal: it may run nothing else after fork.
-pid_t StopThisProcessLater(SteadyNs afterNs, SteadyNs forNs) {
+// The moment a stop of this process began and ended, on the steady clock.
+struct Stop {
+    SteadyNs fromNs = 0, untilNs = 0;
+};
+
+// Stops this whole process for `forNs`, from a child process that writes when the stop began and
+// ended into `report`, then exits. The child does nothing but sleep, read the clock, signal and
+// write: nothing else may run in it after fork.
+pid_t StopThisProcess(SteadyNs forNs, int report) {
     const pid_t self = getpid();
     const pid_t child = fork();
     if (child == 0) {
-        const timespec before{0, static_cast<long>(afterNs)};
         const timespec stopped{static_cast<time_t>(forNs / 1'000'000'000), static_cast<long>(forNs % 1'000'000'000)};
-        nanosleep(&before, nullptr);
+        const auto now = [] {
+            timespec t{};
+            clock_gettime(CLOCK_MONOTONIC, &t); // the steady clock's
+            return static_cast<SteadyNs>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+        };
+        Stop stop;
         kill(self, SIGSTOP);
+        stop.fromNs = now();
         nanosleep(&stopped, nullptr);
+        stop.untilNs = now();
         kill(self, SIGCONT);
-        _exit(0);
+        const ssize_t written = write(report, &stop, sizeof stop);
+        _exit(written == sizeof stop ? 0 : 1);
     }
     return child;
 }
@@ -156,38 +169,42 @@ constexpr SteadyNs kStopPressNs = 80 * kMs;
 
 struct StoppedPress {
     int stopMs;
-    int round; // presses of one stop share it
+    int stop;                      // presses of one stop share it
     SteadyNs downNs, upNs, readNs; // readNs: when the station could read its key-down
 };
 
-// Makes every stop's presses, runs passes between them, and returns the presses in order.
+// Stops the process once for each stop of each round, and makes that stop's presses inside it:
+// they reach the key when the process runs again, each with the moment it was made, as a window
+// system's events do. Runs passes between the stops; returns the presses in order.
 std::vector<StoppedPress> KeyThroughStops(cw::Tcwpad& pad, PatternKey& key, int rounds) {
     std::vector<StoppedPress> presses;
     int stopIndex = 0;
     for (int round = 0; round < rounds; ++round) {
-        for (const StopKind& stop : kStops) {
+        for (const StopKind& kind : kStops) {
             PassesFor(pad, 1500); // the character ends; any delay of the tone is given back
-            const SteadyNs stopAt = NowNs() + 30 * kMs;
-            // The presses move by a few ms from round to round, against the callbacks' phase.
-            const SteadyNs shift = (round * 7 % 30) * kMs;
-            std::vector<Step> steps;
-            for (const int at : stop.pressesAtMs) {
-                steps.push_back({stopAt + at * kMs + shift, true});
-                steps.push_back({stopAt + at * kMs + shift + kStopPressNs, false});
-            }
-            const pid_t stopper = StopThisProcessLater(30 * kMs, stop.stopMs * kMs);
-            const SteadyNs endAt = stopAt + (stop.stopMs + 500) * kMs;
-            std::size_t next = 0;
-            while (next < steps.size() || NowNs() < endAt) {
-                for (; next < steps.size() && steps[next].at <= NowNs(); ++next) {
-                    key.setAt(steps[next].down, steps[next].at);
-                    if (steps[next].down)
-                        presses.push_back(
-                            {stop.stopMs, stopIndex, steps[next].at, steps[next].at + kStopPressNs, NowNs()});
-                }
-                pad.Loop.Pass();
-            }
+            int report[2];
+            if (pipe(report) != 0)
+                return presses;
+            const pid_t stopper = StopThisProcess(kind.stopMs * kMs, report[1]);
+            close(report[1]);
+            Stop stop;
+            const bool stopped = read(report[0], &stop, sizeof stop) == sizeof stop;
+            close(report[0]);
             waitpid(stopper, nullptr, 0);
+            if (!stopped)
+                return presses;
+            // The presses move by a few ms from round to round, against the callbacks' phase, but
+            // stay inside the stop.
+            const SteadyNs room = stop.untilNs - (stop.fromNs + kind.pressesAtMs.back() * kMs + kStopPressNs);
+            const SteadyNs shift = std::clamp<SteadyNs>((round * 7 % 30) * kMs, 0, room);
+            const SteadyNs readNs = NowNs();
+            for (const int at : kind.pressesAtMs) {
+                const SteadyNs down = stop.fromNs + at * kMs + shift;
+                key.setAt(true, down);
+                key.setAt(false, down + kStopPressNs);
+                presses.push_back({kind.stopMs, stopIndex, down, down + kStopPressNs, readNs});
+            }
+            PassesFor(pad, 500);
             ++stopIndex;
         }
     }
@@ -203,7 +220,7 @@ void ReportStops(const std::vector<StoppedPress>& presses, const std::vector<sou
     SteadyNs mostDelay = 0;
     for (std::size_t first = 0; first < presses.size();) {
         std::size_t end = first;
-        while (end < presses.size() && presses[end].round == presses[first].round)
+        while (end < presses.size() && presses[end].stop == presses[first].stop)
             ++end;
         const std::size_t count = end - first;
         std::vector<sound_recording::Burst> tones;
