@@ -12,7 +12,14 @@
 // the key's own (the key reports each press and release with its moment, as the pad's key does),
 // and key-to-sound latency (the key's press to the tone's first sample in the recording). The first mark after the start is shown on its own.
 //
-// Usage: keyed_sound_bench [--marks N] [--method reset|loop] [--held-loop]
+// With --stops N the whole process is stopped instead (SIGSTOP, from a child process, as job
+// control or a debugger stops it; the audio thread stands still too) N times for each of 0.1,
+// 0.3, 0.4 and 0.8 s, with 80 ms presses made while it stands still: read in one batch when it
+// runs again, each with the moment it was made. The station promises each such press its whole
+// mark, at most kMostEndAheadNs behind its key, or no tone at all: per stop it reports how late
+// each press was read, whether it was heard, its tone's length against the mark and its delay.
+//
+// Usage: keyed_sound_bench [--marks N] [--method reset|loop] [--held-loop | --stops N]
 // The method is how a key-up ends the tone: a reset of the device (the station's default) or the
 // end of the looped tone's pass (the settings' "Looping Method"). With --held-loop no pass runs
 // for 50 ms around some edges, as when a handler or a busy machine holds the keying loop up, in
@@ -31,6 +38,11 @@
 #include "station/cwpad.h"
 
 #include <SDL.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -57,11 +69,12 @@ class PatternKey final : public cw::KeyState {
   public:
     bool isDown() const override { return down_; }
     std::vector<cw::KeyEdge> takeEdges() override { return std::exchange(edges_, {}); }
-    void set(bool down) {
+    void set(bool down) { setAt(down, NowNs()); } // the station's clock is the same steady clock
+    // A change made at `at`, reported now.
+    void setAt(bool down, SteadyNs at) {
         down_ = down;
-        const SteadyNs now = NowNs(); // the station's clock is the same steady clock
-        edges_.push_back({down, now});
-        (down ? downAt : upAt).push_back(now);
+        edges_.push_back({down, at});
+        (down ? downAt : upAt).push_back(at);
     }
 
     std::vector<SteadyNs> downAt; // the key's own edges
@@ -116,15 +129,152 @@ void KeyPattern(cw::Tcwpad& pad, PatternKey& key, const std::vector<Step>& steps
     }
 }
 
+// The moment a stop of this process began and ended, on the steady clock.
+struct Stop {
+    SteadyNs fromNs = 0, untilNs = 0;
+};
+
+// Stops this whole process for `forNs`, from a child process that writes when the stop began and
+// ended into `report`, then exits. The child does nothing but sleep, read the clock, signal and
+// write: nothing else may run in it after fork.
+pid_t StopThisProcess(SteadyNs forNs, int report) {
+    const pid_t self = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        const timespec stopped{static_cast<time_t>(forNs / 1'000'000'000), static_cast<long>(forNs % 1'000'000'000)};
+        const auto now = [] {
+            timespec t{};
+            clock_gettime(CLOCK_MONOTONIC, &t); // the steady clock's
+            return static_cast<SteadyNs>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+        };
+        Stop stop;
+        kill(self, SIGSTOP);
+        stop.fromNs = now();
+        nanosleep(&stopped, nullptr);
+        stop.untilNs = now();
+        kill(self, SIGCONT);
+        const ssize_t written = write(report, &stop, sizeof stop);
+        _exit(written == sizeof stop ? 0 : 1);
+    }
+    return child;
+}
+
+// The stops of --stops: how long the process stands still, and where its 80 ms presses begin.
+struct StopKind {
+    int stopMs;
+    std::vector<int> pressesAtMs;
+};
+const std::vector<StopKind> kStops = {{100, {10}}, {300, {20, 140}}, {400, {20, 140, 260}}, {800, {500}}};
+constexpr SteadyNs kStopPressNs = 80 * kMs;
+
+struct StoppedPress {
+    int stopMs;
+    int stop;                      // presses of one stop share it
+    SteadyNs downNs, upNs, readNs; // readNs: when the station could read its key-down
+};
+
+// Stops the process once for each stop of each round, and makes that stop's presses inside it:
+// they reach the key when the process runs again, each with the moment it was made, as a window
+// system's events do. Runs passes between the stops; returns the presses in order.
+std::vector<StoppedPress> KeyThroughStops(cw::Tcwpad& pad, PatternKey& key, int rounds) {
+    std::vector<StoppedPress> presses;
+    int stopIndex = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const StopKind& kind : kStops) {
+            PassesFor(pad, 1500); // the character ends; any delay of the tone is given back
+            int report[2];
+            if (pipe(report) != 0)
+                return presses;
+            const pid_t stopper = StopThisProcess(kind.stopMs * kMs, report[1]);
+            close(report[1]);
+            Stop stop;
+            const bool stopped = read(report[0], &stop, sizeof stop) == sizeof stop;
+            close(report[0]);
+            waitpid(stopper, nullptr, 0);
+            if (!stopped)
+                return presses;
+            // The presses move by a few ms from round to round, against the callbacks' phase, but
+            // stay inside the stop.
+            const SteadyNs room = stop.untilNs - (stop.fromNs + kind.pressesAtMs.back() * kMs + kStopPressNs);
+            const SteadyNs shift = std::clamp<SteadyNs>((round * 7 % 30) * kMs, 0, room);
+            const SteadyNs readNs = NowNs();
+            for (const int at : kind.pressesAtMs) {
+                const SteadyNs down = stop.fromNs + at * kMs + shift;
+                key.setAt(true, down);
+                key.setAt(false, down + kStopPressNs);
+                presses.push_back({kind.stopMs, stopIndex, down, down + kStopPressNs, readNs});
+            }
+            PassesFor(pad, 500);
+            ++stopIndex;
+        }
+    }
+    return presses;
+}
+
+// Sets the tones heard against the presses made through the stops and prints them. A press that
+// sounds keeps its delay for the presses after it in its character, and a later press is read
+// less late: the tones of a stop are those of its last presses, in order.
+void ReportStops(const std::vector<StoppedPress>& presses, const std::vector<sound_recording::Burst>& bursts) {
+    std::printf("  stops: each 80 ms press made while the process stood still: read late by, and its tone\n");
+    int longer = 0, shorter = 0, heard = 0, lateHeard = 0, extra = 0;
+    SteadyNs mostDelay = 0;
+    for (std::size_t first = 0; first < presses.size();) {
+        std::size_t end = first;
+        while (end < presses.size() && presses[end].stop == presses[first].stop)
+            ++end;
+        const std::size_t count = end - first;
+        std::vector<sound_recording::Burst> tones;
+        const SteadyNs until = presses[end - 1].upNs + cw::kMostEndAheadNs + 400 * kMs;
+        for (const auto& b : bursts) {
+            if (b.startNs >= presses[first].downNs && b.startNs < until)
+                tones.push_back(b);
+        }
+        std::printf("    stop %3d ms:", presses[first].stopMs);
+        if (tones.size() > count) {
+            std::printf(" %zu tones for %zu presses!", tones.size(), count);
+            ++extra;
+        }
+        const std::size_t silent = count - std::min(tones.size(), count);
+        for (std::size_t i = first; i < end; ++i) {
+            const double lateMs = static_cast<double>(presses[i].readNs - presses[i].downNs) / 1e6;
+            if (i - first < silent) {
+                std::printf("  [read %.0f ms late: none]", lateMs);
+                continue;
+            }
+            const auto& b = tones[tones.size() - (end - i)];
+            const double errorMs =
+                static_cast<double>((b.endNs - b.startNs) - (presses[i].upNs - presses[i].downNs)) / 1e6;
+            const SteadyNs delay = b.startNs - presses[i].downNs;
+            std::printf("  [read %.0f ms late: %+.1f ms long, %.0f ms behind]", lateMs, errorMs,
+                        static_cast<double>(delay) / 1e6);
+            ++heard;
+            longer += errorMs > 2.0 ? 1 : 0;
+            shorter += errorMs < -2.0 ? 1 : 0;
+            lateHeard += lateMs > static_cast<double>(cw::kMostEndAheadNs) / 1e6 ? 1 : 0;
+            mostDelay = std::max(mostDelay, delay);
+        }
+        std::printf("\n");
+        first = end;
+    }
+    std::printf("  stops in all         %zu presses, %d heard; tones over 2 ms short %d, over 2 ms long %d; stops with "
+                "more tones than presses %d; heard though read over %.0f ms late %d; most key-to-sound %.1f ms "
+                "(target: 0 short, 0 long, 0 more, 0 late)\n",
+                presses.size(), heard, shorter, longer, extra, static_cast<double>(cw::kMostEndAheadNs) / 1e6,
+                lateHeard, static_cast<double>(mostDelay) / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int marks = 100;
     bool loopMethod = false;
     bool heldLoop = false;
+    int stopRounds = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--held-loop") == 0)
             heldLoop = true;
+        else if (i + 1 < argc && std::strcmp(argv[i], "--stops") == 0)
+            stopRounds = std::max(1, std::atoi(argv[++i]));
         else if (i + 1 < argc && std::strcmp(argv[i], "--marks") == 0)
             marks = std::max(2, std::atoi(argv[++i]));
         else if (i + 1 < argc && std::strcmp(argv[i], "--method") == 0)
@@ -160,6 +310,31 @@ int main(int argc, char** argv) {
     PassesFor(pad, 300);
     sound_pace::Meter pace;
     pace.start();
+    // Lets the last tone sound, stops the recording and closes the station.
+    const auto hear = [&] {
+        PassesFor(pad, 400);
+        const sound_pace::Pace pulled = pace.stop();
+        sound_recording::Sound sound = recorder.stop(pulled.pulledPerSecond);
+        pad.StatData.Closing = true;
+        pad.Loop.Finish();
+        QApplication::processEvents();
+        return std::pair{pulled, std::move(sound)};
+    };
+    const auto printDevice = [&] {
+        std::printf("  audio driver         %s, device buffer %d frames (%.1f ms), key-up by %s\n", driver.c_str(),
+                    audio_tap::ObtainedFrames(), 1000.0 * audio_tap::ObtainedFrames() / cw::kWaveSampleRate,
+                    loopMethod ? "the loop's pass" : "reset");
+    };
+    if (stopRounds > 0) {
+        const std::vector<StoppedPress> presses = KeyThroughStops(pad, key, stopRounds);
+        const auto [pulled, sound] = hear();
+        std::printf("Keyed sound: presses made while the whole process stood still, as heard %s\n",
+                    recorder.fromServer() ? "on the sound server's monitor" : "in the device's output");
+        printDevice();
+        sound_pace::Print(pulled);
+        ReportStops(presses, sound_recording::Bursts(sound));
+        return 0;
+    }
     std::vector<Step> steps;
     std::vector<std::pair<SteadyNs, SteadyNs>> holds;
     SteadyNs t = NowNs() + 10 * kMs;
@@ -179,19 +354,12 @@ int main(int argc, char** argv) {
         t += mark + (keyUpHeldNext ? kSpaceBeforeHeldKeyUpMs : kSpacesMs[i % std::size(kSpacesMs)]) * kMs;
     }
     KeyPattern(pad, key, steps, holds);
-    PassesFor(pad, 400);
-    const sound_pace::Pace pulled = pace.stop();
-    const sound_recording::Sound sound = recorder.stop(pulled.pulledPerSecond);
-    pad.StatData.Closing = true;
-    pad.Loop.Finish();
-    QApplication::processEvents();
+    const auto [pulled, sound] = hear();
 
     const auto bursts = sound_recording::Bursts(sound);
     std::printf("Keyed sound: %d marks keyed on the pad's key, as heard %s\n", marks,
                 recorder.fromServer() ? "on the sound server's monitor" : "in the device's output");
-    std::printf("  audio driver         %s, device buffer %d frames (%.1f ms), key-up by %s\n", driver.c_str(),
-                audio_tap::ObtainedFrames(), 1000.0 * audio_tap::ObtainedFrames() / cw::kWaveSampleRate,
-                loopMethod ? "the loop's pass" : "reset");
+    printDevice();
     sound_pace::Print(pulled);
     if (recorder.fromServer()) {
         int losses = 0;

@@ -1,5 +1,13 @@
 // A wave-output device for tests: records every write, plays nothing, and finishes buffers and
 // delivers notices only when the test says so. Window thread (the test's thread).
+//
+// It also works out where each write would be heard on a device that places its output by the
+// clock, with that device's limits: a tone starts no earlier than earliestPlacementNs() nor before
+// the sound written before it has ended; a loop break ends a loop at its moment (the real device
+// finishes the pass it is in); a reset keeps what sounds up to its moment, but no
+// further than kMostEndAheadNs past earliestPlacementNs(), and drops the rest; a buffer still
+// queued cannot be written again (WAVERR_STILLPLAYING), so a caller that resets to reuse it cuts
+// every tone still to come there.
 #pragma once
 
 #include "platform/wave_out.h"
@@ -23,6 +31,10 @@ class FakeWaveOutDevice final : public WaveOutDevice {
         std::uint32_t flags;              // dwFlags as the caller handed them in
         bool loopEnded = false;           // a breakLoop came while it was queued
         std::optional<std::int64_t> atNs; // where writeAt placed it; empty for a plain write
+        // Where it would be heard, on the placement scale: from heardFromNs until heardUntilNs
+        // (empty while nothing has ended it). Equal ends: it is not heard at all.
+        std::int64_t heardFromNs = INT64_MIN;
+        std::optional<std::int64_t> heardUntilNs;
     };
 
     // open(): queues the opened notice and returns openResult (nothing else when non-zero).
@@ -71,8 +83,16 @@ class FakeWaveOutDevice final : public WaveOutDevice {
 
   private:
     int record(WaveHeader* header, std::optional<std::int64_t> atNs);
+    // The last write of each queued buffer.
+    std::vector<Write*> queuedWrites();
+    // Ends the sound of every queued buffer (only its loop, with loopsOnly) at ns at the latest.
+    void endQueuedSound(std::int64_t ns, bool loopsOnly);
+    int breakLoopTo(std::int64_t ns);
+    int resetTo(std::int64_t ns);
+    std::int64_t earliest() { return earliestPlacementNs(); }
 
     bool open_ = false;
+    std::int64_t soundEndsNs_ = INT64_MIN; // where the last sound ended so far stops
     WaveOutNotices notices_;
     std::deque<std::function<void()>> pending_;
 };

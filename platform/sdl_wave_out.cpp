@@ -23,11 +23,18 @@ constexpr std::uint32_t kLoopFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
 // length of the fall that ends it when none comes.
 constexpr std::size_t kFallFrames = kWaveSampleRate / 1000;
 
-// The furthest ahead of the next callback a reset can place the end of a tone: a sound server
-// that asks for several buffers at once runs callbacks up to its own buffer ahead of their sound.
-constexpr std::size_t kMostTailFrames = kWaveSampleRate / 5;
-
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
+// A callback this much later for its frames than the stream's clock expects means the stream
+// stood still (the process stopped, the machine too busy to run it): the clock starts afresh from
+// it. A sound server that asks for several buffers at once runs some callbacks late by up to its
+// own buffer, well below this.
+constexpr std::int64_t kStallNs = 100'000'000;
+
+// The furthest ahead of the next callback a reset may place the end of a tone: what the caller may
+// place ahead, on a stream clock that may run behind by up to a stall before it starts afresh.
+constexpr std::size_t kMostTailFrames =
+    static_cast<std::size_t>((kMostEndAheadNs + kStallNs) * kWaveSampleRate / kNsPerSecond);
 
 // Split so that a stream of weeks does not overflow.
 std::int64_t framesToNs(std::uint64_t frames) {
@@ -179,8 +186,9 @@ int SdlWaveOutDevice::place(WaveHeader* header, std::optional<std::int64_t> ns) 
     // Stamped and placed while no callback runs, so the stream's origin does not move between the
     // two. The callback holds the lock only while it fills its buffer.
     SDL_LockAudioDevice(device_);
-    slot.stampNs = ns ? *ns : clock_.nowNs();
-    slot.startFrame = frameOf(slot.stampNs);
+    const std::int64_t now = clock_.nowNs();
+    slot.stampNs = ns ? *ns : now;
+    slot.startFrame = frameOf(slot.stampNs, now);
     slot.breakFrame = kNoBreak;
     written_.store(index + 1, std::memory_order_release);
     SDL_UnlockAudioDevice(device_);
@@ -225,7 +233,8 @@ int SdlWaveOutDevice::placeReset(std::optional<std::int64_t> ns) {
     if (device_ == 0)
         return MMSYSERR_INVALHANDLE;
     SDL_LockAudioDevice(device_);
-    keepTailUntil(ns ? *ns : clock_.nowNs());
+    const std::int64_t now = clock_.nowNs();
+    keepTailUntil(ns ? *ns : now, now);
     dropQueued();
     SDL_UnlockAudioDevice(device_);
     scheduleDelivery();
@@ -242,7 +251,7 @@ std::int64_t SdlWaveOutDevice::earliestPlacementNs() {
         // The moment frameOf() places one period beyond the frame the next callback begins with:
         // a callback that runs before the caller's edge is placed does not cut into it.
         const std::uint64_t frame = framesProduced_ + (tailEnd_ - std::min(tailEnd_, cursor_.tailPosition));
-        earliest = originNs_ + framesToNs(frame);
+        earliest = streamOriginNs(now) + framesToNs(frame);
     }
     SDL_UnlockAudioDevice(device_);
     return earliest;
@@ -289,7 +298,7 @@ void SdlWaveOutDevice::dropQueued() {
 
 // Window thread, under the device lock: renders what the next callback would play, as it would
 // (the rest of an earlier tail included), and keeps of it what comes before the reset's frame.
-void SdlWaveOutDevice::keepTailUntil(std::int64_t resetNs) {
+void SdlWaveOutDevice::keepTailUntil(std::int64_t resetNs, std::int64_t nowNs) {
     if (!calledBefore_) {
         tailEnd_ = 0; // nothing has sounded yet, and the queue starts no earlier than its callback
         return;
@@ -297,11 +306,11 @@ void SdlWaveOutDevice::keepTailUntil(std::int64_t resetNs) {
     Cursor next = cursor_;
     // The tone a reset cuts is the last one written, when it is still queued; with none queued
     // only the rest of an earlier tail can sound. A reset placed further ahead than the tail
-    // holds (after a stall) ends at the tail's end.
+    // holds ends at the tail's end.
     const std::uint64_t written = written_.load(std::memory_order_relaxed);
     const std::uint64_t resetFrame = finished_.load(std::memory_order_relaxed) < written
                                          ? endFrameOf(slots_[(written - 1) % kQueueSlots], resetNs)
-                                         : frameOf(resetNs);
+                                         : frameOf(resetNs, nowNs);
     const std::size_t most = tailScratch_.size() - kFallFrames;
     const std::size_t cut = resetFrame <= framesProduced_
                                 ? 0
@@ -337,8 +346,16 @@ void SDLCALL SdlWaveOutDevice::audioCallback(void* self, Uint8* stream, int len)
 // Window thread, under the lock. The frame of the device's output where something stamped ns
 // sounds: one callback period after the stamp on the stream's own clock, so that every edge keeps
 // its distance to the others whenever the callbacks run. Before the first callback: at once.
-std::uint64_t SdlWaveOutDevice::frameOf(std::int64_t ns) const {
-    return calledBefore_ ? periodFrames_ + framesBetween(originNs_, ns) : 0;
+std::uint64_t SdlWaveOutDevice::frameOf(std::int64_t ns, std::int64_t nowNs) const {
+    return calledBefore_ ? periodFrames_ + framesBetween(streamOriginNs(nowNs), ns) : 0;
+}
+
+// Window thread, under the lock. The stream's origin, or, while the next callback is overdue by
+// more than a stall, the origin that callback will start afresh from if it comes now: a write
+// made before the stream runs again is placed where it will sound, not a stall further on.
+std::int64_t SdlWaveOutDevice::streamOriginNs(std::int64_t nowNs) const {
+    const std::int64_t sinceLastFrame = nowNs - framesToNs(framesProduced_);
+    return sinceLastFrame - originNs_ > kStallNs ? sinceLastFrame : originNs_;
 }
 
 // Window thread, under the lock. Where a buffer's loop break or reset stamped ns falls: as far
@@ -364,7 +381,7 @@ std::uint64_t SdlWaveOutDevice::framesBetween(std::int64_t from, std::int64_t to
 // once runs callbacks in bursts; the earliest callback of a burst is the one that keeps time.
 void SdlWaveOutDevice::followStreamClock(std::int64_t callbackNs) {
     const std::int64_t origin = callbackNs - framesToNs(framesProduced_);
-    if (!calledBefore_)
+    if (!calledBefore_ || origin - originNs_ > kStallNs)
         origins_.restart(callbackNs, origin);
     else
         origins_.add(callbackNs, origin);

@@ -24,7 +24,9 @@
 // The ends are placed against the start of the buffer they end, so a tone sounds as long as its
 // key was down: its end frame lies as far after its start frame as the two stamps lie apart. The
 // origin is an estimate that moves now and then (by a millisecond or more when the callbacks of a
-// new span come earlier or later than those of the last, by a stall's length after a stall);
+// new span come earlier or later than those of the last, by a stall's length after a stall: a
+// callback, or a write, that finds the stream a tenth of a second or more behind the clock starts
+// it afresh from that moment, so what is written after a stall is not placed a stall too late);
 // placing the end by the origin of its own moment would add that move to the tone's length.
 // breakLoop() ends each queued loop at the first pass that ends at or after its frame for that
 // buffer, and reset() keeps what the coming callbacks would have played up to its frame for the
@@ -123,8 +125,9 @@ class SdlWaveOutDevice final : public WaveOutDevice {
     static void SDLCALL audioCallback(void* self, Uint8* stream, int len);
     void fill(std::int16_t* out, std::size_t frames);
     void produce(std::int16_t* out, std::size_t length, std::uint64_t firstFrame, Cursor& cursor, bool commit);
-    void keepTailUntil(std::int64_t resetNs);
-    std::uint64_t frameOf(std::int64_t ns) const;
+    void keepTailUntil(std::int64_t resetNs, std::int64_t nowNs);
+    std::uint64_t frameOf(std::int64_t ns, std::int64_t nowNs) const;
+    std::int64_t streamOriginNs(std::int64_t nowNs) const;
     std::uint64_t endFrameOf(const Slot& slot, std::int64_t ns) const;
     static std::uint64_t framesBetween(std::int64_t from, std::int64_t to);
     void followStreamClock(std::int64_t callbackNs);
@@ -162,8 +165,8 @@ class SdlWaveOutDevice final : public WaveOutDevice {
     std::uint64_t framesProduced_ = 0;
     std::int64_t originNs_ = 0;
     // Taken from the callbacks of the last one to two spans of 150 ms: long enough to hold many
-    // bursts of callbacks, short enough that after a stall, when every callback comes later for
-    // its frames than before, the sound follows within a third of a second.
+    // bursts of callbacks, short enough that when every callback comes a little later for its
+    // frames than before, the sound follows within a third of a second. A stall starts it afresh.
     RecentMinimum origins_{150'000'000};
     bool calledBefore_ = false;
 };

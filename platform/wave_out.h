@@ -37,6 +37,11 @@ inline constexpr int MMSYSERR_INVALPARAM = 11; // null header, or null data with
 inline constexpr int WAVERR_STILLPLAYING = 33; // the header is queued already
 inline constexpr int WAVERR_UNPREPARED = 34;   // write of a header that was not prepared
 
+// How far ahead of the moment it is made a reset may be placed (resetAt) and still end the sound
+// where it is placed. A caller that delays its tones behind their keys keeps the delay within it,
+// or a tone's end would come early.
+inline constexpr std::int64_t kMostEndAheadNs = 250'000'000;
+
 // One buffer handed to the device. The caller owns the header and must keep it alive while it is
 // queued (WHDR_INQUEUE), i.e. until its done notice. lpData, dwBufferLength and dwLoops are read
 // by write() only: the device copies the samples then, so the caller may refill lpData at once.
@@ -87,7 +92,8 @@ class WaveOutDevice {
 
     // Stops all output at once: every queued buffer gets WHDR_DONE (WHDR_INQUEUE cleared) before
     // reset() returns, and a done notice each. A device that sounds its writes a fixed delay after
-    // they are made ends the sound the same delay after the reset, so a tone keeps its length. Returns 0, or MMSYSERR_INVALHANDLE when not open.
+    // they are made ends the sound the same delay after the reset, so a tone keeps its length.
+    // Returns 0, or MMSYSERR_INVALHANDLE when not open.
     virtual int reset() = 0;
 
     // Closes the device, also while buffers are queued: those are reset first (done notices),
@@ -97,7 +103,9 @@ class WaveOutDevice {
     // write(), breakLoop() and reset() as though made at ns, on the scale of the device clock's
     // Clock::nowNs: an edge the caller learnt of late, or keeps a delay on, sounds where it
     // belongs against the others (a moment already played sounds as early as the device can). A
-    // device that does not place its output by the clock acts at once.
+    // device that does not place its output by the clock acts at once. A reset placed ahead keeps
+    // what sounds up to its moment, as long as that lies no more than kMostEndAheadNs past the
+    // moment the reset is made; one placed further ends the sound that far ahead.
     virtual int writeAt(WaveHeader* header, std::int64_t ns);
     virtual int breakLoopAt(std::int64_t ns);
     virtual int resetAt(std::int64_t ns);

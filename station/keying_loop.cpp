@@ -61,6 +61,7 @@ bool KeyingLoop::Start() {
     lastEdgeNs_ = startNs;
     toneDelayNs_ = 0;
     toneEndNs_ = startNs;
+    markUnheard_ = false;
     stat.ditvar = 1;
     stat.spcvar = 1;
     Memory = ElementMemory{};
@@ -339,6 +340,13 @@ int KeyingLoop::StartTone(std::optional<std::int64_t> atNs) {
     const std::int64_t givenBack =
         std::max<std::int64_t>(0, silenceNs - std::int64_t{stat.MaxInter} * kNsPerMs);
     toneDelayNs_ = std::max(late, lastToneDelayNs - givenBack);
+    if (toneDelayNs_ > kMostEndAheadNs) {
+        // Heard so late it would no longer follow the key, and cut short where the device stops
+        // keeping it: none rather than another length. The next press starts from its own delay.
+        toneDelayNs_ = 0;
+        markUnheard_ = true;
+        return 0;
+    }
     return pad_.Pcm.WriteLoopedTone(pad_.TransmitToneRebuild(), downNs + toneDelayNs_);
 }
 
@@ -349,7 +357,10 @@ void KeyingLoop::StopTone(std::optional<std::int64_t> atNs) {
         stat.Sending = false;
         const std::int64_t upNs = std::max(atNs ? *atNs : pad_.Devices().clock->nowNs(), lastEdgeNs_);
         lastEdgeNs_ = upNs;
-        toneEndNs_ = upNs + toneDelayNs_;
+        // An unheard mark leaves the last tone's end where it was.
+        if (!markUnheard_)
+            toneEndNs_ = upNs + toneDelayNs_;
+        markUnheard_ = false;
         stat.k_off = static_cast<std::int32_t>(ClockReadingAt(upNs));
         stat.t_on =
             ClockElapsed(static_cast<std::uint32_t>(stat.k_on), static_cast<std::uint32_t>(stat.k_off));

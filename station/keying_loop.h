@@ -15,7 +15,9 @@
 // character or word that ended in the silence before a late key-down ends before it. The tone's
 // edges are placed at the key's on the sound device's clock; a key-down whose moment the device
 // has sounded already starts its tone late and ends it as late, so the tone too is as long as
-// the mark. The joystick and the serial lines are polled: their edges are the passes that see
+// the mark. A press whose tone would start more than kMostEndAheadNs (a quarter of a second)
+// behind its key sounds no tone at all: its end could not be placed that far ahead, and a tone
+// so late no longer follows the key. The joystick and the serial lines are polled: their edges are the passes that see
 // them.
 //
 // One pass is Pass(): its inputs are the station's clock, the key sources and the settings
@@ -113,6 +115,7 @@ private:
     std::int64_t lastEdgeNs_ = 0;
     std::int64_t toneDelayNs_ = 0;
     std::int64_t toneEndNs_ = 0;
+    bool markUnheard_ = false; // the sounding mark's key-down came too late for a tone
 };
 
 }  // namespace cw

@@ -397,6 +397,66 @@ TEST_F(SdlWaveOutTimingTest, AfterAStallTheSoundFollowsTheWritesAgainWithinAThir
     EXPECT_NEAR(static_cast<double>(blipStart - markerStart), apart, 2.0);
 }
 
+// A caller that delays a tone behind its key (read late) places its reset up to kMostEndAheadNs
+// ahead of the moment it is made: the device keeps the whole tone until there, not a cut one.
+TEST_F(SdlWaveOutTimingTest, AResetPlacedAsFarAheadAsACallerMayEndsTheToneWhereItIsPlaced) {
+    openDevice();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.callbacks() >= 4; }, kWaitMs));
+    clock.phaseNs = StreamClock::periodNs() / 3;
+    Buffer tone(std::vector<std::int16_t>(10, 3000), kLooped, 300000);
+    ASSERT_EQ(device.prepareHeader(&tone.header), MMSYSERR_NOERROR);
+    const std::int64_t markNs = 80'000'000;
+    const std::int64_t writeMadeNs = clock.nowNs();
+    ASSERT_EQ(device.writeAt(&tone.header, writeMadeNs + cw::kMostEndAheadNs - markNs), MMSYSERR_NOERROR);
+    const std::int64_t resetMadeNs = clock.nowNs();
+    ASSERT_EQ(device.resetAt(resetMadeNs + cw::kMostEndAheadNs), MMSYSERR_NOERROR);
+    const std::int64_t soundedAt = clock.callbacks() + (cw::kMostEndAheadNs + 100'000'000) / StreamClock::periodNs();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.callbacks() >= soundedAt; }, kWaitMs));
+    const auto played = closeAndReadPlayed();
+
+    const std::size_t start = firstIndexOf(played, 3000);
+    ASSERT_LT(start, played.size()) << "the tone was dropped";
+    std::size_t end = start;
+    while (end < played.size() && played[end] == 3000)
+        ++end;
+    // From where the write placed it to where the reset did.
+    const double placedFrames = static_cast<double>(resetMadeNs - writeMadeNs + markNs) * kWaveSampleRate / 1e9;
+    EXPECT_NEAR(static_cast<double>(end - start), placedFrames, 2.0);
+}
+
+// The stream stood still for 0.4 s (the process was stopped): either its callbacks come that much
+// later for their frames, or the window thread runs before the first of them. Either way the
+// earliest moment a caller can still place a tone at is no earlier than the clock: a key-down
+// read late is seen as late as it is, and what is placed after it is not a stall further on.
+struct StoodStill {
+    const char* name;
+    std::int64_t callbacksLateNs; // from the 60th callback on
+    std::int64_t windowThreadAfterNs;
+};
+
+void PrintTo(const StoodStill& stood, std::ostream* os) {
+    *os << stood.name;
+}
+
+class SdlWaveOutStallTest : public SdlWaveOutTimingTest, public ::testing::WithParamInterface<StoodStill> {};
+
+TEST_P(SdlWaveOutStallTest, AfterTheStreamStoodStillTheEarliestPlacementIsNotInThePast) {
+    clock.stallAt = 60;
+    clock.stallNs = GetParam().callbacksLateNs;
+    openDevice();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.callbacks() >= clock.stallAt + 3; }, kWaitMs));
+    clock.phaseNs = GetParam().windowThreadAfterNs;
+    const std::int64_t earliest = device.earliestPlacementNs();
+    ASSERT_FALSE(clock.writeTimes.empty());
+    EXPECT_GE(earliest, clock.writeTimes.back()) << "the sound was placed behind the clock";
+    EXPECT_LT(earliest - clock.writeTimes.back(), 3 * StreamClock::periodNs()) << "or far ahead of it";
+}
+
+INSTANTIATE_TEST_SUITE_P(ProcessStopped, SdlWaveOutStallTest,
+                         ::testing::Values(StoodStill{"CallbacksRunFirst", 400'000'000, 0},
+                                           StoodStill{"WindowThreadRunsFirst", 0, 400'000'000}),
+                         [](const ::testing::TestParamInfo<StoodStill>& info) { return std::string(info.param.name); });
+
 // The stream's origin moves while a tone sounds: after a stall every callback comes 50 ms later
 // for its frames, or the server starts asking for its buffers 2 ms earlier. Either way the tone
 // ends as long after its start as the reset was made after the write, to the sample: both its

@@ -194,6 +194,75 @@ TEST_P(LateKeyEdgesTest, ThreePressesMadeWhileTheStationIsStoppedAreEachDecoded)
     }
 }
 
+// 80 ms presses made while the station stood still for `stopMs` and read in one batch when it
+// ran on, the sound having gone on meanwhile. A press whose tone can start no more than
+// kMostEndAheadNs behind its key sounds its whole mark that late (a space inside the character
+// keeps the delay of the tone before it); one read later sounds nothing. No tone is cut short,
+// none runs into the next, and each is heard as long as its mark on a device that keeps a reset's
+// tail only that far ahead. Ended by a reset, or by the end of the loop, where the third press
+// finds its buffer still queued and resets the device to write it again.
+struct StoppedPresses {
+    const char* name;
+    std::uint32_t stopMs;
+    std::vector<std::uint32_t> pressesAtMs; // into the stop
+    std::vector<bool> heard;
+};
+
+TEST_P(LateKeyEdgesTest, APressReadLateSoundsItsWholeMarkLateOrNothing) {
+    const std::vector<StoppedPresses> cases = {
+        {"three in 0.4 s", 400, {20, 140, 260}, {false, false, true}},
+        {"one early in 0.8 s", 800, {300}, {false}},
+        {"one late in 0.8 s", 800, {600}, {true}},
+        {"three quick in 0.3 s, the last keeps the delay of the one before",
+         300,
+         {10, 110, 210},
+         {false, true, true}},
+        {"one in 0.1 s", 100, {10}, {true}},
+        {"the first just in time", 400, {150, 260}, {true, true}},
+        {"three, the first read right at the limit and the last ending as the stop does",
+         400,
+         {149, 234, 319},
+         {true, true, true}},
+    };
+    KeyInTime(s.clock.now() + 10, 100); // the offset to the event clock is learnt: edges land 1 ms on
+    s.Gap(1500);
+    s.wave.earliestPlacement = [this] { return static_cast<std::int64_t>(s.clock.now()) * kMs; };
+    for (const std::uint16_t method : {cw::RESET_AUDIO, cw::LOOP_AUDIO})
+        for (const StoppedPresses& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (method == cw::LOOP_AUDIO ? ", loop method" : ", reset method"));
+            pad().AudioMethod = method;
+            const std::size_t before = s.wave.writes.size();
+            const std::uint32_t t = s.clock.now();
+            for (const std::uint32_t at : c.pressesAtMs) {
+                Post(true, t + at);
+                Post(false, t + at + 80);
+            }
+            ReadAt(t + c.stopMs);
+            pad().Loop.Pass();
+            s.Gap(1500); // the character ends, and the silence gives any delay back
+            std::vector<std::int64_t> heardDowns;
+            for (std::size_t i = 0; i < c.pressesAtMs.size(); ++i) {
+                if (c.heard[i])
+                    heardDowns.push_back(static_cast<std::int64_t>(t + c.pressesAtMs[i] + 1) * kMs);
+            }
+            ASSERT_EQ(s.wave.writes.size() - before, heardDowns.size()) << "one tone for each press heard";
+            for (std::size_t k = 0; k < heardDowns.size(); ++k) {
+                const auto& w = s.wave.writes[before + k];
+                ASSERT_TRUE(w.heardUntilNs.has_value()) << "tone " << k << " ends";
+                EXPECT_EQ(*w.heardUntilNs - w.heardFromNs, 80 * kMs)
+                    << "tone " << k << " is as long as its mark";
+                EXPECT_GE(w.heardFromNs, heardDowns[k]) << "tone " << k;
+                EXPECT_LE(w.heardFromNs - heardDowns[k], cw::kMostEndAheadNs)
+                    << "tone " << k << " is late by";
+                if (k > 0) {
+                    EXPECT_GE(w.heardFromNs, *s.wave.writes[before + k - 1].heardUntilNs)
+                        << "tone " << k << " runs into the one before";
+                }
+            }
+        }
+}
+
 TEST_P(LateKeyEdgesTest, AWordGapInsideTheBatchEndsTheWordBeforeTheNextPress) {
     const std::uint32_t t = s.clock.now();
     Post(true, t + 100);
