@@ -8,7 +8,8 @@
 //    one byte every half second), which no worker may wait for;
 // 6. one address (127.0.0.1) churning 1500 idle connections past the bound of 1000, reconnecting
 //    as they are dropped, while another (127.0.0.2) uploads 20 KiB at 1 KiB every 100 ms and a
-//    third (127.0.0.3) polls: whether the upload is stored, and the slowest poll.
+//    third (127.0.0.3) polls: whether the upload is stored, the slowest poll, and how many report
+//    lines the flood leaves.
 //
 // Usage: mailservice_bench [--polls N]
 #include "churning_clients.h"
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -156,7 +158,8 @@ int main(int argc, char** argv) {
     store.addChannel("CQ");
     store.addChannel("WALK");
     store.addChannel("CHURN");
-    MailService service(store, 64 * 1024);
+    std::atomic<std::size_t> reportLines{0};
+    MailService service(store, 64 * 1024, [&](const std::string&) { ++reportLines; });
     const int port = service.bind("127.0.0.1", 0);
     if (port <= 0) {
         std::fprintf(stderr, "cannot listen on loopback\n");
@@ -207,12 +210,15 @@ int main(int argc, char** argv) {
                 slowestPollAmongTricklers(port, 200, "PUT /CQ/ HTTP/1.0\r\nContent-Length: 60000\r\n\r\n",
                                           std::chrono::milliseconds(500)));
 
+    const std::size_t linesBefore = reportLines;
     const ChurnFigures churn = uploadAmongChurn(port);
+    const std::size_t churnLines = reportLines - linesBefore;
     std::printf("20 KiB upload from 127.0.0.2 while 127.0.0.1 churns 1500 connections (%.0f dropped per second):\n"
                 "  upload %s after %.2f s   (target: stored)\n"
                 "  slowest of 20 polls from 127.0.0.3: %8.2f ms   (target <= 50, quiet machine)\n",
                 churn.churnPerSecond, churn.stored ? "stored" : "NOT STORED", churn.uploadSeconds,
                 churn.slowestPollMs);
+    std::printf("  report lines written meanwhile: %zu   (target: a few a second, not one per drop)\n", churnLines);
 
     service.stop();
     server.join();
