@@ -5,9 +5,14 @@
 // 3. a search walk over 10000 messages: one poll per message, from the first to the end;
 // 4. the slowest poll answered while 50, then 200, connections trickle their request heads;
 // 5. the slowest poll answered while 200 connections trickle PUT bodies (60000 bytes announced,
-//    one byte every half second), which no worker may wait for.
+//    one byte every half second), which no worker may wait for;
+// 6. one address (127.0.0.1) churning 1500 idle connections past the bound of 1000, reconnecting
+//    as they are dropped, while another (127.0.0.2) uploads 20 KiB at 1 KiB every 100 ms and a
+//    third (127.0.0.3) polls: whether the upload is stored, the slowest poll, and how many report
+//    lines the flood leaves.
 //
 // Usage: mailservice_bench [--polls N]
+#include "churning_clients.h"
 #include "raw_http.h"
 #include "trickling_clients.h"
 #include "tools/mailservice/mail_service.h"
@@ -15,7 +20,11 @@
 
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -83,6 +92,60 @@ double slowestPollAmongTricklers(int port, int count, const std::string& opening
     return slowest;
 }
 
+struct ChurnFigures {
+    bool stored = false;
+    double uploadSeconds = 0;
+    double slowestPollMs = 0;
+    double churnPerSecond = 0;
+};
+
+std::string exchangeFrom(const std::string& address, int port, const std::string& request) {
+    const int fd = rawConnect(port, address);
+    if (fd < 0)
+        return {};
+    std::string reply;
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            reply.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return reply;
+}
+
+bool answered200(const std::string& reply) { return reply.rfind("HTTP/1.", 0) == 0 && reply.substr(8, 5) == " 200 "; }
+
+ChurnFigures uploadAmongChurn(int port) {
+    ChurnFigures figures;
+    const ChurningClients churn(port, 1500, "127.0.0.1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::size_t churnedBefore = churn.ended();
+    const std::string body(20 * 1024, 'u');
+    const auto start = Clock::now();
+    const int upload = rawConnect(port, "127.0.0.2");
+    bool sent = upload >= 0;
+    const std::string head = "PUT /CHURN/ HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    sent = sent && ::send(upload, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
+    for (std::size_t slice = 0; slice < 20 && sent; ++slice) {
+        const auto pollStart = Clock::now();
+        const bool answered =
+            answered200(exchangeFrom("127.0.0.3", port, "GET /CQ/?ms1970=0 HTTP/1.0\r\n\r\n"));
+        figures.slowestPollMs = std::max(figures.slowestPollMs, answered ? secondsSince(pollStart) * 1000 : 1e9);
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * (slice + 1)));
+        sent = ::send(upload, body.data() + slice * 1024, 1024, MSG_NOSIGNAL) == 1024;
+    }
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t n; sent && (n = ::recv(upload, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, static_cast<std::size_t>(n));
+    if (upload >= 0)
+        ::close(upload);
+    figures.uploadSeconds = secondsSince(start);
+    figures.churnPerSecond = static_cast<double>(churn.ended() - churnedBefore) / figures.uploadSeconds;
+    figures.stored = answered200(reply);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +157,9 @@ int main(int argc, char** argv) {
     MailStore store(dir.filePath("bench.db").toStdString());
     store.addChannel("CQ");
     store.addChannel("WALK");
-    MailService service(store, 64 * 1024);
+    store.addChannel("CHURN");
+    std::atomic<std::size_t> reportLines{0};
+    MailService service(store, 64 * 1024, [&](const std::string&) { ++reportLines; });
     const int port = service.bind("127.0.0.1", 0);
     if (port <= 0) {
         std::fprintf(stderr, "cannot listen on loopback\n");
@@ -145,7 +210,17 @@ int main(int argc, char** argv) {
                 slowestPollAmongTricklers(port, 200, "PUT /CQ/ HTTP/1.0\r\nContent-Length: 60000\r\n\r\n",
                                           std::chrono::milliseconds(500)));
 
+    const std::size_t linesBefore = reportLines;
+    const ChurnFigures churn = uploadAmongChurn(port);
+    const std::size_t churnLines = reportLines - linesBefore;
+    std::printf("20 KiB upload from 127.0.0.2 while 127.0.0.1 churns 1500 connections (%.0f dropped per second):\n"
+                "  upload %s after %.2f s   (target: stored)\n"
+                "  slowest of 20 polls from 127.0.0.3: %8.2f ms   (target <= 50, quiet machine)\n",
+                churn.churnPerSecond, churn.stored ? "stored" : "NOT STORED", churn.uploadSeconds,
+                churn.slowestPollMs);
+    std::printf("  report lines written meanwhile: %zu   (target: a few a second, not one per drop)\n", churnLines);
+
     service.stop();
     server.join();
-    return steps == 10001 ? 0 : 1;
+    return steps == 10001 && churn.stored ? 0 : 1;
 }

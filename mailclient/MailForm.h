@@ -221,6 +221,9 @@ class TMailForm : public QWidget {
     void requestEnded();
     void handleDatagram(const mail::StationDatagram& d);
     void gatherRecord(const TCwData& record);
+    // The station's channel when it is not a plain name: logged, shown red, and not taken.
+    void refuseChannel(const std::string& channel);
+    void takeCallsign(const std::string& call);
     void searchRequestDatagram(const std::string& text);
     void SearchButtonClick();
     void Button1Click();

@@ -11,6 +11,7 @@
 #include "mailclient/VWindow.h"
 #include "mailclient/engine/datagram.h"
 #include "mailclient/engine/morse_text.h"
+#include "mailclient/engine/station_texts.h"
 #include "mailclient/engine/tags.h"
 #include "mailclient/engine/display_time.h"
 #include "mailclient/servicetime.h"
@@ -92,6 +93,10 @@ void TMailForm::handleDatagram(const mail::StationDatagram& d) {
         pPort->setText(text);
         break;
     case MSG_OV_CHANNEL:
+        if (!mail::plainChannelName(d.text)) {
+            refuseChannel(d.text);
+            break;
+        }
         if (OVSearching)
             SearchForm->CanSearch = false;
         pChannel->setText(text);
@@ -100,7 +105,7 @@ void TMailForm::handleDatagram(const mail::StationDatagram& d) {
         break;
     case MSG_OV_CALLSIGN:
         SendGreen("Connected to DALVO");
-        pCallsign->setText(Latin1ToQString(mail::upperAscii(d.text)));
+        takeCallsign(d.text);
         OVDataReady = true;
         break;
     case MSG_OV_ERROR:
@@ -140,6 +145,23 @@ void TMailForm::handleDatagram(const mail::StationDatagram& d) {
     default:
         break;
     }
+}
+
+void TMailForm::refuseChannel(const std::string& channel) {
+    // "." and ".." would reach other resources once the request path is normalised, and what is
+    // shown and logged must not carry the station's control characters.
+    log(Latin1ToQString("The channel \"" + mail::visibleBytes(channel) + "\" from DALVO is refused: " +
+                        std::string(mail::PLAIN_CHANNEL_RULE) + "; the channel stays ") +
+        pChannel->text());
+    SendRed("Channel from DALVO refused: not a plain name");
+}
+
+void TMailForm::takeCallsign(const std::string& call) {
+    const std::string shown = mail::withoutControlBytes(call);
+    if (shown.size() != call.size())
+        log(Latin1ToQString("Control characters were left out of the call sign \"" + mail::visibleBytes(call) +
+                            "\" from DALVO"));
+    pCallsign->setText(Latin1ToQString(mail::upperAscii(shown)));
 }
 
 void TMailForm::gatherRecord(const TCwData& record) {

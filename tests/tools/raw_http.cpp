@@ -33,13 +33,22 @@ void parseReply(const std::string& bytes, RawReply& reply) {
 
 } // namespace
 
-int rawConnect(int port) {
+int rawConnect(int port, const std::string& fromAddress) {
     const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
     if (sock < 0)
         return -1;
     timeval timeout{5, 0};
     ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    if (!fromAddress.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, fromAddress.c_str(), &local.sin_addr) != 1 ||
+            ::bind(sock, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            ::close(sock);
+            return -1;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));

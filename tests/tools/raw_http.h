@@ -15,8 +15,9 @@ struct RawReply {
 };
 
 // A socket connected to 127.0.0.1:port, whose reads and writes give up after 5 s; -1 when the
-// connection fails. For tests that send a request piece by piece.
-int rawConnect(int port);
+// connection fails. For tests that send a request piece by piece. A client of another address
+// names it (any of 127.0.0.0/8) as fromAddress.
+int rawConnect(int port, const std::string& fromAddress = {});
 
 // Sends the request bytes to 127.0.0.1:port and reads until the server closes (or 5 s pass).
 RawReply rawHttp(int port, const std::string& request);

@@ -49,7 +49,8 @@ struct ConnectionLimits {
 
 class MailService {
   public:
-    // Receives one line for each stored message, each refused or dropped request, and each failure.
+    // Receives one line for each stored message, each refused or dropped request, and each failure;
+    // the gate sums up repeats of one address for one reason in a line with their count.
     using Reporter = std::function<void(const std::string&)>;
 
     // Throws MailStoreError when the store cannot list its channels.

@@ -1,5 +1,6 @@
 #include "tools/mailservice/request_gate.h"
 
+#include "tools/mailservice/refusal_summary.h"
 #include "tools/mailservice/request_head.h"
 
 #include <arpa/inet.h>
@@ -9,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <list>
@@ -90,8 +92,9 @@ std::string Peer::text() const {
 // The connections the gate holds, in the order they were accepted, with their deadlines.
 class RequestGate::Loop {
   public:
-    Loop(RequestGate& gate, int epollFd) : gate_(gate), epollFd_(epollFd) {}
+    Loop(RequestGate& gate, int epollFd) : gate_(gate), epollFd_(epollFd), summary_(gate.reporter_) {}
     ~Loop() {
+        summary_.flushAll(Clock::now());
         for (auto& c : list_)
             closeConnection(c.fd);
     }
@@ -99,7 +102,8 @@ class RequestGate::Loop {
     void acceptAll(int listenFd);
     void handle(int fd, std::uint32_t events);
     void takeReplies(std::vector<PendingReply> replies);
-    // Ends the connections whose time is up; the milliseconds until the next deadline, or -1.
+    // Ends the connections whose time is up and writes the refusal counts that are due; the
+    // milliseconds until the next of either, or -1.
     int expire();
 
   private:
@@ -121,12 +125,20 @@ class RequestGate::Loop {
     void handOver(int fd);
     void refuse(int fd, int status, const std::string& reason, const std::string& why);
     void drop(int fd, const std::string& why);
+    // The connection that gives way at the bound: the oldest of the address that holds the most,
+    // so that one address cannot push out the connections of others.
+    int victim() const;
+    void report(const Peer& peer, const std::string& verb, const std::string& reason, const std::string& line) {
+        summary_.report(peer.address, verb, reason, line, Clock::now());
+    }
 
     RequestGate& gate_;
     int epollFd_;
     std::list<Connection> list_;
     std::unordered_map<int, std::list<Connection>::iterator> byFd_;
     std::set<std::pair<Clock::time_point, int>> deadlines_;
+    std::unordered_map<std::string, std::size_t> perAddress_; // connections of list_ by address
+    RefusalSummary summary_;
 };
 
 Connection* RequestGate::Loop::add(Connection c, std::uint32_t events) {
@@ -137,6 +149,7 @@ Connection* RequestGate::Loop::add(Connection c, std::uint32_t events) {
         closeConnection(c.fd);
         return nullptr;
     }
+    ++perAddress_[c.peer.address];
     list_.push_back(std::move(c));
     auto& added = list_.back();
     byFd_[added.fd] = std::prev(list_.end());
@@ -157,7 +170,19 @@ Connection RequestGate::Loop::release(int fd) {
     Connection c = std::move(*at);
     list_.erase(at);
     byFd_.erase(fd);
+    if (const auto counted = perAddress_.find(c.peer.address); --counted->second == 0)
+        perAddress_.erase(counted);
     return c;
+}
+
+int RequestGate::Loop::victim() const {
+    std::size_t most = 0;
+    for (const auto& [address, count] : perAddress_)
+        most = std::max(most, count);
+    for (const auto& c : list_)
+        if (perAddress_.at(c.peer.address) == most)
+            return c.fd;
+    return list_.front().fd;
 }
 
 void RequestGate::Loop::refuse(int fd, int status, const std::string& reason, const std::string& why) {
@@ -168,14 +193,14 @@ void RequestGate::Loop::refuse(int fd, int status, const std::string& reason, co
                               why + "\n";
     sendSome(c.fd, reply, 0); // best effort: the connection closes either way
     closeConnection(c.fd);
-    gate_.reporter_("refused " + whatOf(c) + " from " + c.peer.text() + ": " + std::to_string(status) + " " +
-                    why);
+    report(c.peer, "refused", std::to_string(status) + " " + why,
+           "refused " + whatOf(c) + " from " + c.peer.text() + ": " + std::to_string(status) + " " + why);
 }
 
 void RequestGate::Loop::drop(int fd, const std::string& why) {
     const Connection c = release(fd);
     closeConnection(c.fd);
-    gate_.reporter_("dropped " + whatOf(c) + " from " + c.peer.text() + ": " + why);
+    report(c.peer, "dropped", why, "dropped " + whatOf(c) + " from " + c.peer.text() + ": " + why);
 }
 
 void RequestGate::Loop::acceptAll(int listenFd) {
@@ -186,9 +211,9 @@ void RequestGate::Loop::acceptAll(int listenFd) {
         const int fd =
             ::accept4(listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            // Out of descriptors: the connection held longest gives way, or accepting pauses.
+            // Out of descriptors: a held connection gives way (see victim), or accepting pauses.
             if ((errno == EMFILE || errno == ENFILE) && !list_.empty())
-                drop(list_.front().fd, "out of file descriptors");
+                drop(victim(), "out of file descriptors");
             else if (errno == EMFILE || errno == ENFILE)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return;
@@ -197,12 +222,13 @@ void RequestGate::Loop::acceptAll(int listenFd) {
             // Every held connection is with a worker: none can give way, so the newcomer does.
             if (list_.empty()) {
                 closeConnection(fd);
-                gate_.reporter_("dropped connection from " + peerOf(address).text() + ": more than " +
-                                std::to_string(limits.maxWaiting) +
-                                " connections held, all of them with workers");
+                const Peer peer = peerOf(address);
+                const std::string why =
+                    "more than " + std::to_string(limits.maxWaiting) + " connections held, all of them with workers";
+                report(peer, "dropped", why, "dropped connection from " + peer.text() + ": " + why);
                 continue;
             }
-            drop(list_.front().fd, "more than " + std::to_string(limits.maxWaiting) + " connections held");
+            drop(victim(), "more than " + std::to_string(limits.maxWaiting) + " connections held");
         }
         const auto now = Clock::now();
         Connection c(fd, peerOf(address), now, now + limits.headTimeout, Phase::Head);
@@ -320,7 +346,7 @@ void RequestGate::Loop::takeReplies(std::vector<PendingReply> replies) {
     const auto& limits = gate_.limits_;
     for (auto& r : replies) {
         if (!list_.empty() && held() >= limits.maxWaiting)
-            drop(list_.front().fd, "more than " + std::to_string(limits.maxWaiting) + " connections held");
+            drop(victim(), "more than " + std::to_string(limits.maxWaiting) + " connections held");
         const auto now = Clock::now();
         Connection c(r.fd, std::move(r.peer), now, now + limits.writeTimeout, Phase::Reply);
         c.bytes = std::move(r.bytes);
@@ -353,9 +379,12 @@ int RequestGate::Loop::expire() {
             break;
         }
     }
-    if (deadlines_.empty())
+    auto next = summary_.flushDue(now);
+    if (!deadlines_.empty() && (!next || deadlines_.begin()->first < *next))
+        next = deadlines_.begin()->first;
+    if (!next)
         return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadlines_.begin()->first - now).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
     return static_cast<int>(std::max<std::int64_t>(0, left));
 }
 

@@ -7,10 +7,13 @@
 // limit long (else 431). Once the head is complete the judge reads it: a refused request is
 // answered at once, before any body; a taken one names the length of its body, which is then
 // received. A reply must make progress within the write time-out, or the connection is dropped.
-// When more connections are held than allowed, the one accepted longest ago is dropped to make
-// room for the newcomer; when every one held is with a worker, the newcomer is closed instead, so
-// that complete requests waiting for a worker cannot pile up without bound. Every request refused
-// or dropped here is reported in one line: what it was, where it came from, and why.
+// When more connections are held than allowed, one is dropped to make room for the newcomer: the
+// one accepted longest ago of the address that holds the most, so that one address churning
+// connections pushes out its own and never another's. When every one held is with a worker, the
+// newcomer is closed instead, so that complete requests waiting for a worker cannot pile up
+// without bound. Every request refused or dropped here is reported in one line: what it was, where
+// it came from, and why; repeats from one address for one reason are summed up in a line with
+// their count, at most once a second (RefusalSummary).
 //
 // Thread use: run() on one thread; stop() and reply() from any thread, also before run().
 #pragma once
