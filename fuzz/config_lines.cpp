@@ -51,7 +51,8 @@ std::optional<std::int64_t> referenceInt64(std::string_view text) {
         return std::nullopt;
     if (!negative)
         return static_cast<std::int64_t>(magnitude);
-    return magnitude == max + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
+    return magnitude == max + 1 ? std::numeric_limits<std::int64_t>::min()
+                                : -static_cast<std::int64_t>(magnitude);
 }
 
 // The windows show a conversion error's what() as a C string: it must name the key whatever
@@ -62,8 +63,8 @@ void checkInteger(std::string_view value) {
     check(wide == referenceInt64(value));
     const bool fits = wide && *wide >= std::numeric_limits<std::int32_t>::min() &&
                       *wide <= std::numeric_limits<std::int32_t>::max();
-    check(cw::TextToInt32(value) == (fits ? std::optional<std::int32_t>(static_cast<std::int32_t>(*wide))
-                                          : std::nullopt));
+    check(cw::TextToInt32(value) ==
+          (fits ? std::optional<std::int32_t>(static_cast<std::int32_t>(*wide)) : std::nullopt));
     try {
         const int read = cw::ConfigInt(key, value);
         check(fits && read == *wide);

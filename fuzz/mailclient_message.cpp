@@ -42,7 +42,8 @@ std::vector<std::string_view> partsOf(std::string_view input) {
     std::vector<std::string_view> parts;
     for (std::size_t from = 0;;) {
         const std::size_t to = input.find('\xFF', from);
-        parts.push_back(input.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from));
+        parts.push_back(
+            input.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from));
         if (to == std::string_view::npos)
             return parts;
         from = to + 1;
@@ -62,7 +63,8 @@ void checkPostedBodies(std::string_view input) {
     }
     check(cw::mail::readableText(cw::mail::splitMorseBody(call, morse)).empty());
     const std::string reply = "<ms1970>" + std::string(to) + "</ms1970>" + single;
-    check(cw::mail::replyHoldsBody(reply, single) && cw::mail::replyHoldsBody(reply, split) == reply.ends_with(split));
+    check(cw::mail::replyHoldsBody(reply, single) &&
+          cw::mail::replyHoldsBody(reply, split) == reply.ends_with(split));
     check(!cw::mail::replyHoldsBody(reply, ""));
 }
 

@@ -100,7 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RequestServer server;
     server.set_payload_max_length(MaxBody);
     Routed routed;
-    const auto handler = [&routed](const httplib::Request& req, httplib::Response& res) { route(routed, req, res); };
+    const auto handler = [&routed](const httplib::Request& req, httplib::Response& res) {
+        route(routed, req, res);
+    };
     server.Get(".*", handler);
     server.Put(".*", handler);
     const std::string reply = server.answer({-1, Client, verdict.what, head + body});

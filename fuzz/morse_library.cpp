@@ -125,7 +125,8 @@ void checkSymbolLookUp(const cw::symstr& key, const cw::Morse_Library& lib, int 
             check(cw::getShort(lib[i].Symbol) != asked);
         return;
     }
-    check(cw::getShort(lib[found].Symbol) == asked && cw::getShort(symbol) == cw::getShort(lib[found].Response));
+    check(cw::getShort(lib[found].Symbol) == asked &&
+          cw::getShort(symbol) == cw::getShort(lib[found].Response));
     for (int i = 0; i < found; ++i)
         check(cw::getShort(lib[i].Symbol) != asked);
 }

@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The list ends at its first 0 and never goes on after it.
     const std::int64_t end = std::find(record.Morse.begin(), record.Morse.end(), 0) - record.Morse.begin();
-    check(entries == std::clamp<std::int64_t>(std::min<std::int64_t>(end, record.MorseIdx + std::int64_t{1}), 0,
-                                              cw::TX_ARRAY_SZ + 1));
+    check(entries == std::clamp<std::int64_t>(std::min<std::int64_t>(end, record.MorseIdx + std::int64_t{1}),
+                                              0, cw::TX_ARRAY_SZ + 1));
     for (int i = entries; i <= cw::TX_ARRAY_SZ + 2; ++i)
         check(!cw::PlayedEntryAt(record, i, speed));
     check(!cw::PlayedEntryAt(record, -1, speed));

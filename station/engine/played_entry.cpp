@@ -12,7 +12,8 @@ std::optional<PlayedEntry> PlayedEntryAt(const TCwData& record, int i, std::int6
         std::find(record.Morse.begin(), record.Morse.begin() + i + 1, 0) != record.Morse.begin() + i + 1)
         return std::nullopt;
     const std::int64_t v = std::clamp(record.Morse[i], -LONGEST_ENTRY_MS, LONGEST_ENTRY_MS);
-    return PlayedEntry{v > 0, static_cast<std::int64_t>(Round(static_cast<long double>(std::llabs(v) * speed) / 100))};
+    return PlayedEntry{
+        v > 0, static_cast<std::int64_t>(Round(static_cast<long double>(std::llabs(v) * speed) / 100))};
 }
 
 } // namespace cw

@@ -44,7 +44,9 @@ Target targetOf(const std::string& path) {
     if (slash == std::string::npos || slash == 1)
         return {};
     const std::string rest = path.substr(slash);
-    const Resource resource = rest == "/" ? Resource::Messages : rest == "/time" ? Resource::Time : Resource::Unknown;
+    const Resource resource = rest == "/"       ? Resource::Messages
+                              : rest == "/time" ? Resource::Time
+                                                : Resource::Unknown;
     if (resource == Resource::Unknown)
         return {};
     return {resource, path.substr(1, slash - 1)};
@@ -60,7 +62,8 @@ bool admitRequest(const httplib::Request& req, httplib::Response& res,
     const Target target = targetOf(req.path);
     if (!framingAllowed(req, res))
         return false;
-    if (target.resource == Resource::Unknown || (target.resource != Resource::ChannelList && !offers(target.channel))) {
+    if (target.resource == Resource::Unknown ||
+        (target.resource != Resource::ChannelList && !offers(target.channel))) {
         refuse(res, 404, "Not Found");
     } else if (!allows(target.resource, req.method)) {
         res.set_header("Allow", target.resource == Resource::Messages ? "GET, HEAD, PUT" : "GET, HEAD");
