@@ -19,10 +19,12 @@ void parseReply(const std::string& bytes, RawReply& reply) {
     while (lineStart != std::string::npos) {
         lineStart += 2;
         const auto lineEnd = head.find("\r\n", lineStart);
-        const std::string line = head.substr(lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
+        const std::string line =
+            head.substr(lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
         if (const auto colon = line.find(':'); colon != std::string::npos) {
             std::string name = line.substr(0, colon);
-            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
             reply.header[name] = line.substr(line.find_first_not_of(' ', colon + 1));
         }
         lineStart = lineEnd;
@@ -60,42 +62,63 @@ int rawConnect(int port, const std::string& fromAddress) {
     return sock;
 }
 
+bool sendAll(int fd, const std::string& bytes) {
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+namespace {
+
+// What the server sends until the connection ends; whether the server closed it (not a time-out
+// or an error) goes to closedByServer when asked.
+std::string readUntilEnd(int fd, bool* closedByServer) {
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        const auto n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n == 0 && closedByServer)
+            *closedByServer = true;
+        if (n <= 0)
+            return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace
+
+std::string readToClose(int fd) {
+    return readUntilEnd(fd, nullptr);
+}
+
 RawReply rawHttp(int port, const std::string& request) {
     RawReply reply;
     const int sock = rawConnect(port);
     if (sock < 0)
         return reply;
     reply.connected = true;
-    for (std::size_t sent = 0; sent < request.size();) {
-        const auto n = ::send(sock, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            break; // a refusal may come before the whole body is taken
-        sent += static_cast<std::size_t>(n);
-    }
-    std::string bytes;
-    char buffer[16384];
-    for (;;) {
-        const auto n = ::recv(sock, buffer, sizeof buffer, 0);
-        if (n == 0)
-            reply.closedByServer = true;
-        if (n <= 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    sendAll(sock, request); // a refusal may come before the whole body is taken
+    const std::string bytes = readUntilEnd(sock, &reply.closedByServer);
     ::close(sock);
     parseReply(bytes, reply);
     return reply;
 }
 
 RawReply rawGet(int port, const std::string& path) {
-    return rawHttp(port, "GET " + path +
-                             " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-type: text/html\r\nUser-Agent: ORVANTA\r\n"
-                             "From: Dalvo\r\n\r\n");
+    return rawHttp(port,
+                   "GET " + path +
+                       " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-type: text/html\r\nUser-Agent: ORVANTA\r\n"
+                       "From: Dalvo\r\n\r\n");
 }
 
 RawReply rawPut(int port, const std::string& path, const std::string& body) {
-    return rawHttp(port, "PUT " + path +
-                             " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-type: text/html\r\nUser-Agent: ORVANTA\r\n"
-                             "From: Dalvo\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\n\r\n" + body);
+    return rawHttp(port,
+                   "PUT " + path +
+                       " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-type: text/html\r\nUser-Agent: ORVANTA\r\n"
+                       "From: Dalvo\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body);
 }

@@ -19,6 +19,12 @@ struct RawReply {
 // names it (any of 127.0.0.0/8) as fromAddress.
 int rawConnect(int port, const std::string& fromAddress = {});
 
+// Sends all of bytes on a connected socket; false when the connection ends first.
+bool sendAll(int fd, const std::string& bytes);
+// Everything the server sends until it closes the connection (or 5 s of silence on a socket of
+// rawConnect's).
+std::string readToClose(int fd);
+
 // Sends the request bytes to 127.0.0.1:port and reads until the server closes (or 5 s pass).
 RawReply rawHttp(int port, const std::string& request);
 

@@ -23,25 +23,6 @@ namespace {
 // Where a report line says a request came from, as a regular expression.
 const std::string From = R"( from 127\.0\.0\.1:[0-9]+: )";
 
-bool sendAll(int fd, const std::string& bytes) {
-    for (std::size_t sent = 0; sent < bytes.size();) {
-        const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Everything the server sends until it closes the connection (or 5 s of silence).
-std::string readToClose(int fd) {
-    std::string bytes;
-    char buffer[4096];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    return bytes;
-}
-
 // A request sent whole, after which the client sends nothing more but waits for the reply.
 std::string sendThenHalfClose(int port, const std::string& request) {
     const int fd = rawConnect(port);
@@ -56,7 +37,8 @@ std::string sendThenHalfClose(int port, const std::string& request) {
 } // namespace
 
 TEST_F(MailServiceTest, ChunkedPutWithASmallLengthIsRefusedAndNeverStored) {
-    std::string request = "PUT /CQ/ HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n";
+    std::string request =
+        "PUT /CQ/ HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n";
     for (int i = 0; i < 50; ++i)
         request += "fa0\r\n" + std::string(4000, 'c') + "\r\n"; // 200000 bytes in all
     request += "0\r\n\r\n";
@@ -73,7 +55,8 @@ TEST_F(MailServiceTest, BodiesAreTakenOnlyByASingleContentLength) {
     const std::vector<Case> cases = {
         {"PUT /CQ/ HTTP/1.0\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\nx", 400},
         {"PUT /CQ/ HTTP/1.0\r\nContent-Length: 5\r\nContent-Length: 1\r\n\r\nxxxxx", 400},
-        {"PUT /CQ/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nContent-Length: 1\r\n\r\n1\r\nx\r\n0\r\n\r\n",
+        {"PUT /CQ/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nContent-Length: "
+         "1\r\n\r\n1\r\nx\r\n0\r\n\r\n",
          400},
         {"PUT /CQ/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", 411},
         {"GET /CQ/time HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", 400},
@@ -118,7 +101,8 @@ TEST_F(MailServiceTest, HeadNotCompleteInTimeIsAnswered408AndClosed) {
 }
 
 TEST_F(MailServiceTest, OversizedHeadIsRefused) {
-    const RawReply reply = rawHttp(port, "GET /CQ/time HTTP/1.0\r\nX-Big: " + std::string(20000, 'b') + "\r\n\r\n");
+    const RawReply reply =
+        rawHttp(port, "GET /CQ/time HTTP/1.0\r\nX-Big: " + std::string(20000, 'b') + "\r\n\r\n");
     EXPECT_EQ(reply.status, 431);
 }
 
@@ -201,4 +185,3 @@ TEST_F(MailServiceTest, ClientWaitingForContinueGetsItOnceAndIsStored) {
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 ", 0), 0u) << reply;
     EXPECT_EQ(poll("/CQ/", "0"), "<ms1970>1700000000000</ms1970>hello");
 }
-

@@ -17,24 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool sendAll(int fd, const std::string& bytes) {
-    for (std::size_t sent = 0; sent < bytes.size();) {
-        const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string readToClose(int fd) {
-    std::string bytes;
-    char buffer[4096];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    return bytes;
-}
-
 std::string exchangeFrom(const std::string& address, int port, const std::string& request) {
     const int fd = rawConnect(port, address);
     if (fd < 0)
@@ -52,7 +34,9 @@ bool waitForEnded(const ChurningClients& churn, std::size_t count) {
     return churn.ended() >= count;
 }
 
-bool answered200(const std::string& reply) { return reply.rfind("HTTP/1.", 0) == 0 && reply.substr(8, 5) == " 200 "; }
+bool answered200(const std::string& reply) {
+    return reply.rfind("HTTP/1.", 0) == 0 && reply.substr(8, 5) == " 200 ";
+}
 
 // The refusals a report line stands for: its count when it sums up, else one.
 std::size_t refusalsIn(const std::string& line) {

@@ -95,10 +95,6 @@ class RequestGateTest : public ::testing::Test {
     std::vector<RequestGate::Request> kept; // by a handler that does not reply; under linesMutex
 };
 
-bool sendAll(int fd, const std::string& bytes) {
-    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-}
-
 // Whether the server ended the connection (rawConnect's sockets give up reading after 5 s).
 bool closedByServer(int fd) {
     char byte = 0;
