@@ -131,26 +131,39 @@ TEST_F(PadDragBetweenStationsTest, AWordDraggedIntoAnotherStationsPadStaysInTheF
     ASSERT_EQ(PadText(a).toStdString(), "HELLO WORLD");
     ASSERT_EQ(PadText(b).toStdString(), "QRL? ");
 
-    // A double click selects the word; the press that starts the drag is on it.
-    Xdotool(At(a, kFirstWord) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"});
-    ASSERT_EQ(Copied().toStdString(), "HELLO") << "the double click selected the word";
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100); // not a third click
+    // Each word in turn, dropped below the second pad's text and onto it: a drop adds at the end
+    // wherever it lands.
+    struct Case {
+        const char* word;
+        QPoint press; // on the word, in the first station's window
+        QPoint drop;  // in the second station's window
+    };
+    const Case cases[] = {{"HELLO", kFirstWord, kInsidePad}, {"WORLD", kFirstWord + QPoint(70, 0), kFirstWord}};
+    std::string dropped = "QRL? ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        // A double click selects the word; the press that starts the drag is on it.
+        Xdotool(At(a, c.press) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"});
+        ASSERT_EQ(Copied().toStdString(), c.word) << "the double click selected the word";
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100); // not a third click
 
-    // The drag starts only after the pointer has moved past the drag distance, in motion events
-    // of their own; over the target, the pointer moves on and rests so that the target can
-    // answer before the button is released.
-    QStringList drag = At(a, kFirstWord) + QStringList{"sleep", "0.3", "mousedown", "1", "sleep", "0.3"};
-    for (int step = 0; step < 10; ++step)
-        drag += QStringList{"mousemove_relative", "2", "0", "sleep", "0.04"};
-    drag += At(b, kInsidePad) + QStringList{"sleep", "0.1"};
-    for (int step = 0; step < 5; ++step)
-        drag += QStringList{"mousemove_relative", "1", "0", "sleep", "0.1"};
-    drag += QStringList{"sleep", "0.5", "mouseup", "1"};
-    Xdotool(drag);
-    QTest::qWait(300);
+        // The drag starts only after the pointer has moved past the drag distance, in motion
+        // events of their own; over the target, the pointer moves on and rests so that the
+        // target can answer before the button is released.
+        QStringList drag = At(a, c.press) + QStringList{"sleep", "0.3", "mousedown", "1", "sleep", "0.3"};
+        for (int step = 0; step < 10; ++step)
+            drag += QStringList{"mousemove_relative", "2", "0", "sleep", "0.04"};
+        drag += At(b, c.drop) + QStringList{"sleep", "0.1"};
+        for (int step = 0; step < 5; ++step)
+            drag += QStringList{"mousemove_relative", "1", "0", "sleep", "0.1"};
+        drag += QStringList{"sleep", "0.5", "mouseup", "1"};
+        Xdotool(drag);
+        QTest::qWait(300);
 
-    EXPECT_EQ(PadText(b).toStdString(), "QRL? HELLO") << "the drop is added at the end of the second pad";
-    EXPECT_EQ(PadText(a).toStdString(), "HELLO WORLD") << "the dragged word is still in the first pad";
+        dropped += c.word;
+        EXPECT_EQ(PadText(b).toStdString(), dropped) << "the drop is added at the end of the second pad";
+        EXPECT_EQ(PadText(a).toStdString(), "HELLO WORLD") << "the dragged word is still in the first pad";
+    }
 }
 
 } // namespace
