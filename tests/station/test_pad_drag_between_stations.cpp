@@ -1,9 +1,12 @@
 // A word dragged out of one station's pad into another station's pad, each pad in its own run of
 // the real station program, under a real X server and window manager (Xvfb with openbox) driven
 // by xdotool: the word is still in the first pad and is added at the end of the second. Only a
-// drag between programs shows it: the target of such a drag can answer with a move, and a text
-// box that offers one then removes the dragged text. The pads are read back through the
-// clipboard (select all, copy). Skips itself when Xvfb, openbox or the X tools are missing.
+// drag between programs shows it: there the dragging program takes the action from what the
+// target answers while the pointer is over it, and a text box that offers a move removes the
+// dragged text when the target accepts it, even though the pad takes the drop itself as a copy.
+// The pads are read back through the clipboard (select all, copy). The stations are not linked:
+// the pads show typed and dropped text all the same. Skips itself when Xvfb, openbox or the X
+// tools are missing.
 #include "qt_app.h"
 #include "x_session.h"
 
