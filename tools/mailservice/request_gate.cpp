@@ -89,6 +89,9 @@ std::string Peer::text() const {
            std::to_string(port);
 }
 
+// The most connections one turn of the loop accepts before it serves the others' events.
+constexpr int kMostAcceptsPerTurn = 64;
+
 // The connections the gate holds, in the order they were accepted, with their deadlines.
 class RequestGate::Loop {
   public:
@@ -99,7 +102,7 @@ class RequestGate::Loop {
             closeConnection(c.fd);
     }
 
-    void acceptAll(int listenFd);
+    void acceptSome(int listenFd);
     void handle(int fd, std::uint32_t events);
     void takeReplies(std::vector<PendingReply> replies);
     // Ends the connections whose time is up and writes the refusal counts that are due; the
@@ -203,9 +206,11 @@ void RequestGate::Loop::drop(int fd, const std::string& why) {
     report(c.peer, "dropped", why, "dropped " + whatOf(c) + " from " + c.peer.text() + ": " + why);
 }
 
-void RequestGate::Loop::acceptAll(int listenFd) {
+void RequestGate::Loop::acceptSome(int listenFd) {
     const auto& limits = gate_.limits_;
-    for (;;) {
+    // A bounded batch a turn: clients that reconnect as fast as they are dropped keep the queue
+    // full, and draining it would starve every other connection's reads and replies.
+    for (int taken = 0; taken < kMostAcceptsPerTurn; ++taken) {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
         const int fd =
@@ -453,7 +458,7 @@ bool RequestGate::run(int listenFd) {
                 if (fd == stopFd_) {
                     stopping = true;
                 } else if (fd == listenFd) {
-                    loop.acceptAll(listenFd);
+                    loop.acceptSome(listenFd);
                 } else if (fd == replyFd_) {
                     std::uint64_t signalled = 0;
                     [[maybe_unused]] const auto read = ::read(replyFd_, &signalled, sizeof signalled);
