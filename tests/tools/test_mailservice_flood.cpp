@@ -3,6 +3,7 @@
 // addresses are served, and the flood leaves a few counted report lines instead of one each.
 #include "churning_clients.h"
 #include "mail_service_fixture.h"
+#include "refusal_lines.h"
 
 #include <gmock/gmock.h>
 
@@ -36,13 +37,6 @@ bool waitForEnded(const ChurningClients& churn, std::size_t count) {
 
 bool answered200(const std::string& reply) {
     return reply.rfind("HTTP/1.", 0) == 0 && reply.substr(8, 5) == " 200 ";
-}
-
-// The refusals a report line stands for: its count when it sums up, else one.
-std::size_t refusalsIn(const std::string& line) {
-    static const std::regex counted(R"(^(dropped|refused) ([0-9]+) more from )");
-    std::smatch match;
-    return std::regex_search(line, match, counted) ? std::stoul(match[2]) : 1;
 }
 
 } // namespace

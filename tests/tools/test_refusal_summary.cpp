@@ -2,6 +2,8 @@
 // at most one line a second for each address and reason, and every refusal in some count.
 #include "tools/mailservice/refusal_summary.h"
 
+#include "refusal_lines.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -20,7 +22,8 @@ using Clock = RefusalSummary::Clock;
 class RefusalSummaryTest : public ::testing::Test {
   protected:
     void refuse(const std::string& address, const std::string& reason) {
-        summary.report(address, "dropped", reason, "dropped connection from " + address + ":4000: " + reason, now);
+        summary.report(address, "dropped", reason, "dropped connection from " + address + ":4000: " + reason,
+                       now);
     }
     std::vector<std::string> taken() {
         std::vector<std::string> out;
@@ -33,18 +36,12 @@ class RefusalSummaryTest : public ::testing::Test {
     RefusalSummary summary{[this](const std::string& line) { lines.push_back(line); }};
 };
 
-// The refusals a line stands for: one for a whole line, its count for a summing line.
-std::size_t refusalsIn(const std::string& line) {
-    static const std::regex counted(R"(^(dropped|refused) ([0-9]+) more from )");
-    std::smatch match;
-    return std::regex_search(line, match, counted) ? std::stoul(match[2]) : 1;
-}
-
 } // namespace
 
 TEST_F(RefusalSummaryTest, RepeatsWithinASecondGoOutAsOneCountedLine) {
     refuse("127.0.0.1", "more than 1000 connections held");
-    EXPECT_THAT(taken(), ElementsAre("dropped connection from 127.0.0.1:4000: more than 1000 connections held"));
+    EXPECT_THAT(taken(),
+                ElementsAre("dropped connection from 127.0.0.1:4000: more than 1000 connections held"));
     for (int i = 0; i < 500; ++i) {
         now += 1ms;
         refuse("127.0.0.1", "more than 1000 connections held");
@@ -54,8 +51,9 @@ TEST_F(RefusalSummaryTest, RepeatsWithinASecondGoOutAsOneCountedLine) {
 
     now = Clock::time_point{} + 1s;
     EXPECT_EQ(summary.flushDue(now), Clock::time_point{} + 2s);
-    EXPECT_THAT(taken(),
-                ElementsAre("dropped 500 more from 127.0.0.1 in the last 1.0 s: more than 1000 connections held"));
+    EXPECT_THAT(
+        taken(),
+        ElementsAre("dropped 500 more from 127.0.0.1 in the last 1.0 s: more than 1000 connections held"));
 
     // A second with one more refusal: its count comes a second after the last line.
     now += 300ms;
@@ -65,15 +63,17 @@ TEST_F(RefusalSummaryTest, RepeatsWithinASecondGoOutAsOneCountedLine) {
     EXPECT_THAT(taken(), IsEmpty());
     now += 1ms;
     summary.flushDue(now);
-    EXPECT_THAT(taken(),
-                ElementsAre("dropped 1 more from 127.0.0.1 in the last 1.0 s: more than 1000 connections held"));
+    EXPECT_THAT(
+        taken(),
+        ElementsAre("dropped 1 more from 127.0.0.1 in the last 1.0 s: more than 1000 connections held"));
 
     // A quiet second closes the tally: the next refusal is shown in full again.
     now += 1s;
     EXPECT_EQ(summary.flushDue(now), std::nullopt);
     EXPECT_THAT(taken(), IsEmpty());
     refuse("127.0.0.1", "more than 1000 connections held");
-    EXPECT_THAT(taken(), ElementsAre("dropped connection from 127.0.0.1:4000: more than 1000 connections held"));
+    EXPECT_THAT(taken(),
+                ElementsAre("dropped connection from 127.0.0.1:4000: more than 1000 connections held"));
 }
 
 TEST_F(RefusalSummaryTest, AddressesAndReasonsAreCountedApartAndNumbersDoNotCount) {
@@ -83,16 +83,19 @@ TEST_F(RefusalSummaryTest, AddressesAndReasonsAreCountedApartAndNumbersDoNotCoun
     refuse("127.0.0.2", "body not complete within 15 s (3 of 100 bytes)");
     refuse("::1", "no request within 5 s");
     refuse("::1", "no request within 5 s");
-    EXPECT_THAT(taken(), ElementsAre("dropped connection from 127.0.0.1:4000: body not complete within 15 s (3 of 100 bytes)",
-                                     "dropped connection from 127.0.0.1:4000: no request within 5 s",
-                                     "dropped connection from 127.0.0.2:4000: body not complete within 15 s (3 of 100 bytes)",
-                                     "dropped connection from ::1:4000: no request within 5 s"));
+    EXPECT_THAT(
+        taken(),
+        ElementsAre("dropped connection from 127.0.0.1:4000: body not complete within 15 s (3 of 100 bytes)",
+                    "dropped connection from 127.0.0.1:4000: no request within 5 s",
+                    "dropped connection from 127.0.0.2:4000: body not complete within 15 s (3 of 100 bytes)",
+                    "dropped connection from ::1:4000: no request within 5 s"));
     now += 2500ms;
     summary.flushDue(now);
-    EXPECT_THAT(taken(),
-                ::testing::UnorderedElementsAre(
-                    "dropped 1 more from 127.0.0.1 in the last 2.5 s: body not complete within 15 s (3 of 100 bytes)",
-                    "dropped 1 more from ::1 in the last 2.5 s: no request within 5 s"));
+    EXPECT_THAT(
+        taken(),
+        ::testing::UnorderedElementsAre(
+            "dropped 1 more from 127.0.0.1 in the last 2.5 s: body not complete within 15 s (3 of 100 bytes)",
+            "dropped 1 more from ::1 in the last 2.5 s: no request within 5 s"));
 }
 
 TEST_F(RefusalSummaryTest, AFloodLeavesFewLinesAndLosesNoRefusalFromTheCounts) {
